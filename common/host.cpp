@@ -1,0 +1,57 @@
+#include "host.h"
+
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
+
+FILE *open_input_file(const char *path)
+{
+    FILE *stream = fopen(path, "rb");
+    if (stream == NULL)
+        return NULL;
+    struct stat info;
+    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
+        fclose(stream);
+        return NULL;
+    }
+    return stream;
+}
+
+#ifdef _WIN32
+// st_ino means nothing on Windows: compare volume and file index instead.
+int is_same_file(FILE *stream, const char *path)
+{
+    HANDLE open_handle = reinterpret_cast<HANDLE>(_get_osfhandle(fileno(stream)));
+    HANDLE other = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (other == INVALID_HANDLE_VALUE)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION a, b;
+    int same = GetFileInformationByHandle(open_handle, &a) &&
+               GetFileInformationByHandle(other, &b) &&
+               a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+               a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(other);
+    return same;
+}
+#else
+int is_same_file(FILE *stream, const char *path)
+{
+    struct stat open_info, path_info;
+    if (fstat(fileno(stream), &open_info) != 0 || stat(path, &path_info) != 0)
+        return 0;
+    return open_info.st_dev == path_info.st_dev && open_info.st_ino == path_info.st_ino;
+}
+#endif
+
+int finish_output(const char *program, int status)
+{
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "%s: write error on standard output\n", program);
+        return STATUS_OUTPUT_ERROR;
+    }
+    return status;
+}

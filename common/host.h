@@ -1,0 +1,24 @@
+// The few things the programs need from the host system beyond standard C:
+// kept in one small file so that the programs and modules stay portable.
+#ifndef KV_HOST_H
+#define KV_HOST_H
+
+#include <cstdio>
+
+// fopen(path, "rb"), but a directory is not a file to read: on Linux fopen
+// succeeds on one. NULL when the file cannot be opened for reading.
+FILE *open_input_file(const char *path);
+
+// 1 when `path` names the file open in `stream` (same file through any
+// spelling, hard link or symbolic link); 0 otherwise or when `path` does not exist.
+int is_same_file(FILE *stream, const char *path);
+
+// Flushes standard output. When anything written to it was lost, reports
+// "PROGRAM: write error on standard output" on standard error and gives 4;
+// otherwise gives `status` unchanged.
+int finish_output(const char *program, int status);
+
+// Status of a run whose standard output failed.
+enum { STATUS_OUTPUT_ERROR = 4 };
+
+#endif

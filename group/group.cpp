@@ -1,0 +1,106 @@
+#include "group.h"
+
+#include <cstring>
+
+namespace {
+
+int32_t le32(const unsigned char *b)
+{
+    uint32_t v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                 static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+    return static_cast<int32_t>(v);
+}
+
+// One directory entry, as two reads (name, then size). 1 when all 16 bytes
+// arrived; a short entry is never visited or compared.
+int read_entry(FILE *stream, GroupEntry *entry)
+{
+    unsigned char size_bytes[4];
+    if (fread(entry->name, 1, GROUP_NAME_SIZE, stream) != GROUP_NAME_SIZE)
+        return 0;
+    if (fread(size_bytes, 1, 4, stream) != 4)
+        return 0;
+    entry->size = le32(size_bytes);
+    return 1;
+}
+
+int fold(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;  // only A..Z, never bytes from 80h up
+}
+
+}  // namespace
+
+void read_group_header(FILE *stream, GroupHeader *header)
+{
+    unsigned char count_bytes[4] = {0, 0, 0, 0};  // missing bytes read as zero
+    memset(header, 0, sizeof *header);
+    size_t got = fread(header->signature, 1, GROUP_NAME_SIZE, stream);
+    if (got == GROUP_NAME_SIZE)
+        (void)fread(count_bytes, 1, 4, stream);
+    header->entry_count = le32(count_bytes);
+}
+
+int32_t first_data_offset(const GroupHeader *header)
+{
+    // (count + 1) << 4 in 32 bits, as the format defines it
+    return static_cast<int32_t>((static_cast<uint32_t>(header->entry_count) + 1u) << 4);
+}
+
+void walk_directory(FILE *stream, const GroupHeader *header, EntryVisitor visitor,
+                    void *context)
+{
+    GroupEntry entry;
+    if (fseek(stream, GROUP_HEADER_SIZE, SEEK_SET) != 0)
+        return;
+    int32_t data_offset = first_data_offset(header);
+    for (int32_t i = 0; i < header->entry_count; i++) {
+        if (!read_entry(stream, &entry))
+            return;
+        if (visitor(context, &entry, data_offset))
+            return;
+        data_offset = add_wrap32(data_offset, entry.size);
+    }
+}
+
+int32_t find_data_item(FILE *stream, const GroupHeader *header, const char *wanted,
+                       int32_t *size)
+{
+    GroupEntry entry;
+    *size = 0;
+    int32_t data_offset = first_data_offset(header);
+    if (fseek(stream, GROUP_HEADER_SIZE, SEEK_SET) != 0)
+        return 0;
+    for (int32_t i = 0; i < header->entry_count; i++) {
+        if (!read_entry(stream, &entry))
+            return 0;
+        if (names_match(entry.name, wanted)) {
+            *size = entry.size;
+            return data_offset;
+        }
+        data_offset = add_wrap32(data_offset, entry.size);
+    }
+    return 0;
+}
+
+int names_match(const unsigned char *stored, const char *wanted)
+{
+    const unsigned char *w = reinterpret_cast<const unsigned char *>(wanted);
+    for (int i = 0; i < GROUP_NAME_SIZE; i++) {
+        unsigned char a = stored[i];
+        unsigned char b = w[i];
+        if (a == 0 || b == 0)
+            return a == b;
+        if (fold(a) != fold(b))
+            return 0;
+    }
+    return 1;  // twelve equal positions: whatever follows in `wanted` is ignored
+}
+
+int name_length(const unsigned char *name)
+{
+    int n = 0;
+    while (n < GROUP_NAME_SIZE && name[n] != 0)
+        n++;
+    return n;
+}

@@ -1,0 +1,104 @@
+// kvpull: copies one named data item out of a group file into a file named
+// exactly as the item was typed.
+#include <cinttypes>
+#include <cstdio>
+
+#include "group.h"
+#include "host.h"
+
+namespace {
+
+enum {
+    STATUS_OK = 0,
+    STATUS_USAGE = 1,  // also: the output file cannot be opened or is the group file
+    STATUS_NO_INPUT = 2,
+    STATUS_NOT_FOUND = 10,
+    STATUS_BAD_SIZE = 11,
+    STATUS_READ_ERROR = 12,
+    STATUS_WRITE_ERROR = 13,
+};
+
+enum { PIECE_SIZE = 16384 };
+
+// The one copy buffer: every piece of every item passes through it.
+unsigned char copy_buffer[PIECE_SIZE];
+
+int report(const char *message, int status)
+{
+    puts(message);
+    return status;
+}
+
+int close_output(FILE *output, int status)
+{
+    if (fclose(output) != 0 && status != STATUS_WRITE_ERROR)
+        return report("can't write output file", STATUS_WRITE_ERROR);
+    return status;
+}
+
+// Copies `size` bytes from `data_offset` in pieces of at most 16384 bytes,
+// one read then one write. Only bytes the group file delivers are written: an
+// item cut short by the end of the file is reported, never padded.
+int copy_data_item(const char *output_name, FILE *group, int32_t data_offset, int32_t size)
+{
+    FILE *output = fopen(output_name, "wb");
+    if (output == NULL)
+        return report("can't open output file", STATUS_USAGE);
+    if (size == 0)
+        return close_output(output, STATUS_OK);
+    // A negative offset lies outside the file; a failed seek must not leave
+    // the copy reading from wherever the stream stood.
+    if (data_offset < 0 || fseek(group, data_offset, SEEK_SET) != 0)
+        return close_output(output, report("can't read data", STATUS_READ_ERROR));
+    int32_t left = size;
+    while (left > 0) {
+        size_t piece = static_cast<size_t>(left >= PIECE_SIZE ? int32_t{PIECE_SIZE} : left);
+        size_t got = fread(copy_buffer, 1, piece, group);
+        if (got > 0 && fwrite(copy_buffer, 1, got, output) != got) {
+            fclose(output);
+            return report("can't write output file", STATUS_WRITE_ERROR);
+        }
+        if (got < piece)
+            return close_output(output, report("can't read data", STATUS_READ_ERROR));
+        left -= static_cast<int32_t>(piece);
+    }
+    return close_output(output, STATUS_OK);
+}
+
+int pull_item(const char *group_name, const char *item_name)
+{
+    FILE *group = open_input_file(group_name);
+    if (group == NULL)
+        return report("can't open input file", STATUS_NO_INPUT);
+    GroupHeader header;
+    read_group_header(group, &header);
+    printf("\nsignature: %.*s, entry count: %" PRId32 " (%" PRIX32 "h)\n",
+           name_length(header.signature), reinterpret_cast<const char *>(header.signature),
+           header.entry_count, static_cast<uint32_t>(header.entry_count));
+    int32_t size;
+    int32_t data_offset = find_data_item(group, &header, item_name, &size);
+    int status;
+    if (data_offset == 0)
+        status = report("can't find data", STATUS_NOT_FOUND);
+    else if (size < 0)
+        status = report("bad data size", STATUS_BAD_SIZE);
+    else if (is_same_file(group, item_name))  // "wb" would empty the archive
+        status = report("output file is the group file", STATUS_USAGE);
+    else
+        status = copy_data_item(item_name, group, data_offset, size);
+    fclose(group);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    int status;
+    puts("\nKorvane GRP data extractor v0.0 by Perrowin");
+    if (argc < 3)
+        status = report("usage: kvpull Korvane-group-file-name data-item", STATUS_USAGE);
+    else
+        status = pull_item(argv[1], argv[2]);
+    return finish_output("kvpull", status);
+}

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "harness.h"
+
+using fixture::group;
+using fixture::Item;
+using fixture::read_file;
+using fixture::text;
+
+namespace {
+
+const std::string banner = "\nKorvane GRP data extractor v0.0 by Perrowin\n";
+
+std::string signature_line(const std::string &sig, const std::string &count)
+{
+    return banner + "\nsignature: " + sig + ", entry count: " + count + "\n";
+}
+
+Bytes pattern(size_t n)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; i++)
+        b[i] = static_cast<unsigned char>(i * 31 + i / 251);
+    return b;
+}
+
+TEST(Kvpull, CopiesAcrossPieceBoundaries)
+{
+    for (size_t n : {size_t{0}, size_t{1}, size_t{16383}, size_t{16384}, size_t{16385},
+                     size_t{3 * 16384 + 7}}) {
+        ScratchDir scratch;
+        Bytes data = pattern(n);
+        std::string grp = scratch.write("g.grp", group({{"before", text("zz")},
+                                                        {"ITEM.BIN", data},
+                                                        {"after", text("yy")}}));
+        RunResult r = run_program(KVPULL, {grp, "ITEM.BIN"}, scratch.dir());
+        EXPECT_EQ(r.status, 0) << n;
+        EXPECT_EQ(r.out, signature_line("KorvaneGroup", "3 (3h)")) << n;
+        EXPECT_TRUE(file_exists(scratch.path("ITEM.BIN"))) << n;
+        EXPECT_EQ(read_file(scratch.path("ITEM.BIN")), data) << n;
+    }
+}
+
+TEST(Kvpull, OutputIsNamedAsTyped)
+{
+    ScratchDir scratch;
+    std::string grp = scratch.write(
+        "g.grp", group({{"Palette.DAT", text("first")}, {"PALETTE.dat", text("second")},
+                        {"ABCDEFGH.ART", text("twelve")}}));
+    // another letter case finds the first match and names the file as typed
+    EXPECT_EQ(run_program(KVPULL, {grp, "palette.dat"}, scratch.dir()).status, 0);
+    EXPECT_EQ(as_string(read_file(scratch.path("palette.dat"))), "first");
+    EXPECT_FALSE(file_exists(scratch.path("Palette.DAT")));
+    // names compare over 12 characters: a longer typed name still matches
+    EXPECT_EQ(run_program(KVPULL, {grp, "abcdefgh.artXYZ"}, scratch.dir()).status, 0);
+    EXPECT_EQ(as_string(read_file(scratch.path("abcdefgh.artXYZ"))), "twelve");
+    // further arguments are ignored
+    EXPECT_EQ(run_program(KVPULL, {grp, "ABCDEFGH.ART", "more", "-x"}, scratch.dir()).status, 0);
+    EXPECT_EQ(as_string(read_file(scratch.path("ABCDEFGH.ART"))), "twelve");
+}
+
+TEST(Kvpull, ReplacesAnExistingFile)
+{
+    ScratchDir scratch;
+    std::string grp = scratch.write("g.grp", group({{"a.txt", text("new")}}));
+    scratch.write("a.txt", text("an older and much longer content"));
+    EXPECT_EQ(run_program(KVPULL, {grp, "a.txt"}, scratch.dir()).status, 0);
+    EXPECT_EQ(as_string(read_file(scratch.path("a.txt"))), "new");
+}
+
+struct FailCase {
+    const char *what;
+    Bytes file;
+    std::string item;
+    int status;
+    std::string tail;  // what follows the signature line
+    bool creates;      // whether the output file must exist afterwards
+    std::string content;
+};
+
+void PrintTo(const FailCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class KvpullFailure : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(KvpullFailure, ReportsAndLeavesTheRightFiles)
+{
+    const FailCase &c = GetParam();
+    ScratchDir scratch;
+    std::string grp = scratch.write("g.grp", c.file);
+    RunResult r = run_program(KVPULL, {grp, c.item}, scratch.dir());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out.substr(0, banner.size()), banner);
+    EXPECT_EQ(r.out.substr(r.out.size() - c.tail.size()), c.tail);
+    EXPECT_EQ(file_exists(scratch.path(c.item)), c.creates);
+    if (c.creates) {
+        EXPECT_EQ(as_string(read_file(scratch.path(c.item))), c.content);
+    }
+    EXPECT_EQ(read_file(grp), c.file) << "the group file must never change";
+}
+
+Bytes cut(Bytes b, size_t drop)
+{
+    b.resize(b.size() - drop);
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KvpullFailure,
+    ::testing::Values(
+        FailCase{"no such item", group({{"a", text("x")}}), "b", 10, "can't find data\n", false,
+                 ""},
+        FailCase{"count 0", group({{"a", text("x")}}, "S", 0), "a", 10,
+                 "entry count: 0 (0h)\ncan't find data\n", false, ""},
+        FailCase{"negative count", group({{"a", text("x")}}, "S", -5), "a", 10,
+                 "entry count: -5 (FFFFFFFBh)\ncan't find data\n", false, ""},
+        FailCase{"negative size", group({{"a", text("x"), -1}}), "a", 11, "bad data size\n",
+                 false, ""},
+        FailCase{"item cut short by the end of the file",
+                 cut(group({{"a", text("0123456789")}}), 4), "a", 12, "can't read data\n", true,
+                 "012345"},
+        FailCase{"item wholly beyond the end", group({{"a", text("x"), 100000}}), "a", 12,
+                 "can't read data\n", true, "x"},
+        FailCase{"negative data offset, non-empty",
+                 group({{"big", {}, 0x7FFFFFF0}, {"pad", {}, 0x20}, {"a", text("x")}}), "a", 12,
+                 "can't read data\n", true, ""},
+        FailCase{"negative data offset, empty item",
+                 group({{"big", {}, 0x7FFFFFF0}, {"pad", {}, 0x20}, {"a", {}}}), "a", 0,
+                 "entry count: 3 (3h)\n", true, ""}),
+    [](const ::testing::TestParamInfo<FailCase> &i) { return "case" + std::to_string(i.index); });
+
+TEST(Kvpull, CommandLineAndOpenFailures)
+{
+    ScratchDir scratch;
+    std::string grp = scratch.write("g.grp", group({{"a", text("x")}}));
+    for (std::vector<std::string> args : {std::vector<std::string>{}, {grp}}) {
+        RunResult r = run_program(KVPULL, args, scratch.dir());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, banner + "usage: kvpull Korvane-group-file-name data-item\n");
+    }
+    for (const std::string &input : {scratch.path("missing.grp"), scratch.dir()}) {
+        RunResult r = run_program(KVPULL, {input, "a"}, scratch.dir());
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, banner + "can't open input file\n");
+        EXPECT_FALSE(file_exists(scratch.path("a")));
+    }
+}
+
+TEST(Kvpull, OutputThatCannotBeOpenedOrWritten)
+{
+    ScratchDir scratch;
+    std::string grp = scratch.write(
+        "g.grp", group({{"no/such/dir", text("x")}, {"/dev/full", Bytes(40000, 7)},
+                        {"small", text("abc")}}));
+    RunResult refused = run_program(KVPULL, {grp, "no/such/dir"}, scratch.dir());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, signature_line("KorvaneGroup", "3 (3h)") + "can't open output file\n");
+
+    RunResult full = run_program(KVPULL, {grp, "/dev/full"}, scratch.dir());
+    EXPECT_EQ(full.status, 13);
+    EXPECT_EQ(full.out, signature_line("KorvaneGroup", "3 (3h)") + "can't write output file\n");
+
+    RunResult out_gone = run_program(KVPULL, {grp, "small"}, scratch.dir(), "/dev/full");
+    EXPECT_EQ(out_gone.status, 4);
+    EXPECT_EQ(out_gone.err, "kvpull: write error on standard output\n");
+    EXPECT_EQ(as_string(read_file(scratch.path("small"))), "abc");
+}
+
+TEST(Kvpull, NeverOverwritesItsOwnInput)
+{
+    ScratchDir scratch;
+    // the archive holds an item named like the archive itself
+    Bytes file = group({{"self.grp", text("payload")}, {"link.grp", text("x")},
+                        {"soft.grp", text("y")}});
+    std::string grp = scratch.write("self.grp", file);
+    ASSERT_EQ(link(grp.c_str(), scratch.path("link.grp").c_str()), 0);
+    ASSERT_EQ(symlink("self.grp", scratch.path("soft.grp").c_str()), 0);
+    struct Try {
+        std::string archive, item;
+    };
+    for (const Try &t : {Try{"self.grp", "self.grp"}, Try{"./self.grp", "self.grp"},
+                         Try{"self.grp", "link.grp"}, Try{"soft.grp", "soft.grp"},
+                         Try{"self.grp", "soft.grp"}}) {
+        RunResult r = run_program(KVPULL, {t.archive, t.item}, scratch.dir());
+        EXPECT_EQ(r.status, 1) << t.archive << " " << t.item;
+        EXPECT_EQ(r.out, signature_line("KorvaneGroup", "3 (3h)") +
+                             "output file is the group file\n");
+        EXPECT_EQ(read_file(grp), file);
+    }
+}
+
+}  // namespace

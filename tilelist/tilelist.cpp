@@ -1,0 +1,46 @@
+// tilelist: prints the header words and the X, Y, U and V tables of a tile
+// file that is a file of its own. It reads the first 2064 bytes and no more.
+#include <cstdio>
+
+#include "host.h"
+#include "tiles.h"
+
+namespace {
+
+enum { STATUS_OK = 0, STATUS_USAGE = 1, STATUS_NO_INPUT = 2 };
+
+// Zero at start and read once: bytes a short file does not supply list as 0.
+TileFileHeader header;
+TileTables tables;
+
+int list_tile_file(const char *path)
+{
+    FILE *stream = open_input_file(path);
+    if (stream == NULL) {
+        puts("can't open input file");
+        return STATUS_NO_INPUT;
+    }
+    read_tile_header(stream, &header);
+    read_tile_tables(stream, &tables);
+    fclose(stream);
+    const int16_t *w = header.words;
+    printf("%d %d %d %d, %d %d %d %d\n", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+    for (int i = 0; i < TILE_SLOTS; i++)
+        printf("%03d: %6d=X %6d=Y %6d=U %6d=V\n", i, tables.x[i], tables.y[i], tables.u[i],
+               tables.v[i]);
+    return STATUS_OK;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    int status;
+    if (argc < 2) {
+        puts("usage: tilelist ART-file");
+        status = STATUS_USAGE;
+    } else {
+        status = list_tile_file(argv[1]);
+    }
+    return finish_output("tilelist", status);
+}

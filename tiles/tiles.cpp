@@ -1,0 +1,42 @@
+#include "tiles.h"
+
+namespace {
+
+// Reads `count` little-endian words into `words`, one read of 2 * count bytes.
+void read_words(FILE *stream, int16_t *words, int count)
+{
+    unsigned char bytes[TILE_TABLE_SIZE];
+    size_t got = fread(bytes, 1, static_cast<size_t>(2 * count), stream);
+    for (int i = 0; i < count; i++) {
+        size_t low = static_cast<size_t>(2 * i);
+        if (low + 1 < got) {
+            words[i] = static_cast<int16_t>(bytes[low] | bytes[low + 1] << 8);
+        } else if (low < got) {  // the file ended between the word's two bytes
+            uint16_t kept = static_cast<uint16_t>(words[i]) & 0xFF00u;
+            words[i] = static_cast<int16_t>(kept | bytes[low]);
+        }
+    }
+}
+
+}  // namespace
+
+void read_tile_header(FILE *stream, TileFileHeader *header)
+{
+    read_words(stream, header->words, 8);
+}
+
+void read_tile_tables(FILE *stream, TileTables *tables)
+{
+    read_words(stream, tables->x, TILE_SLOTS);
+    read_words(stream, tables->y, TILE_SLOTS);
+    read_words(stream, tables->u, TILE_SLOTS);
+    read_words(stream, tables->v, TILE_SLOTS);
+}
+
+int32_t tile_byte_count(const TileTables *tables, int slot)
+{
+    // 32-bit product of sign-extended 16-bit sizes, wrapping like the original
+    uint32_t x = static_cast<uint32_t>(static_cast<int32_t>(tables->x[slot]));
+    uint32_t y = static_cast<uint32_t>(static_cast<int32_t>(tables->y[slot]));
+    return static_cast<int32_t>(x * y);
+}

@@ -1,0 +1,47 @@
+// Tile file module: a tile file (type ART) holds 256 tile slots.
+//
+// Layout (all numbers little-endian, offsets from the tile file's first byte):
+//   0     16 bytes   TileFileHeader: eight signed 16-bit words, given no meaning
+//   16    512 bytes  X: 256 signed 16-bit widths (columns)
+//   528   512 bytes  Y: 256 signed 16-bit heights (bytes per column)
+//   1040  512 bytes  U: 256 signed 16-bit values, carried along uninterpreted
+//   1552  512 bytes  V: the same, a second value per slot
+//   2064             pixel data of the non-empty slots, slot 0 first; each tile
+//                    column after column, each column from the top down
+// Slot i is empty when X[i] or Y[i] is 0. Its byte count is X[i] * Y[i] in
+// signed 32 bits, never 16. Nothing is validated; the module only reads.
+#ifndef KV_TILES_H
+#define KV_TILES_H
+
+#include <cstdint>
+#include <cstdio>
+
+enum {
+    TILE_SLOTS = 256,
+    TILE_HEADER_SIZE = 16,
+    TILE_TABLE_SIZE = 2 * TILE_SLOTS,
+    TILE_TABLES_SIZE = 4 * TILE_TABLE_SIZE,
+    TILE_PIXELS_START = TILE_HEADER_SIZE + TILE_TABLES_SIZE,  // 2064
+};
+
+struct TileFileHeader {
+    int16_t words[8];
+};
+
+struct TileTables {
+    int16_t x[TILE_SLOTS];
+    int16_t y[TILE_SLOTS];
+    int16_t u[TILE_SLOTS];
+    int16_t v[TILE_SLOTS];
+};
+
+// Both reads fill their record from the stream's position. Bytes the stream
+// does not deliver leave their part of the record as it was: a word of which
+// only the low byte arrives keeps its old high byte.
+void read_tile_header(FILE *stream, TileFileHeader *header);
+void read_tile_tables(FILE *stream, TileTables *tables);
+
+// X[slot] * Y[slot], each sign-extended to 32 bits, low 32 bits of the product.
+int32_t tile_byte_count(const TileTables *tables, int slot);
+
+#endif
