@@ -18,6 +18,13 @@ int is_same_file(FILE *stream, const char *path);
 // otherwise gives `status` unchanged.
 int finish_output(const char *program, int status);
 
+// Whether '/' starts a switch as well as '-': only where it cannot start a path.
+#ifdef _WIN32
+enum { HOST_SLASH_SWITCHES = 1 };
+#else
+enum { HOST_SLASH_SWITCHES = 0 };
+#endif
+
 // Status of a run whose standard output failed.
 enum { STATUS_OUTPUT_ERROR = 4 };
 

@@ -1,0 +1,26 @@
+// The viewer's reads of the group file outside the directory walk: palette,
+// tile tables, pixel columns, exported tiles. Positions are kept here and the
+// stream is moved only when bytes are read, so passed-over slots cost no seek.
+// A position outside 0 .. 2^31 - 1 lies outside any group file: its bytes read
+// as zeros and the file is not touched, so a failed seek can never make a read
+// take bytes from wherever the stream happened to stand. Bytes the file does
+// not deliver read as zeros too.
+#ifndef KV_GROUP_STREAM_H
+#define KV_GROUP_STREAM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "tiles.h"
+
+void stream_attach(FILE *file);
+int64_t stream_tell();
+void stream_seek(int64_t position);
+void stream_skip(int64_t amount);
+void stream_read(unsigned char *buffer, size_t count);
+// The four tables from the current position; bytes not delivered stay as
+// they were in `tables`.
+void stream_read_tables(TileTables *tables);
+
+#endif

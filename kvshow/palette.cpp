@@ -1,0 +1,35 @@
+// palette.dat: 768 bytes of palette (256 entries of red, green, blue, 6-bit
+// levels), a 16-bit table count, then the translation tables of 256 bytes.
+// Nothing behind the palette is read unless a table is asked for.
+#include <cstdio>
+
+#include "group_stream.h"
+#include "viewer.h"
+
+unsigned char palette[768];
+unsigned char translation[256];
+
+int load_palette(FILE *stream)
+{
+    int32_t size;  // not used: the reads are not held to the item's size
+    int32_t data_offset = find_data_item(stream, &group_header, "palette.dat", &size);
+    if (data_offset == 0) {
+        puts("can't find palette");
+        return 1;
+    }
+    stream_attach(stream);
+    stream_seek(data_offset);  // a negative offset reads as zeros
+    stream_read(palette, sizeof palette);
+    for (int k = 0; k < 256; k++)
+        translation[k] = static_cast<unsigned char>(k);
+    if (viewer.table_number < 0)
+        return 0;
+    unsigned char count_bytes[2];
+    stream_read(count_bytes, 2);
+    int16_t table_count = static_cast<int16_t>(count_bytes[0] | count_bytes[1] << 8);
+    if (viewer.table_number >= table_count)
+        return 0;  // no such table: the identity stays
+    stream_skip(static_cast<int32_t>(viewer.table_number) * 256);
+    stream_read(translation, sizeof translation);
+    return 0;
+}
