@@ -1,0 +1,1 @@
+// Placeholder: the terminal picture encoder lands with the terminal backend.
