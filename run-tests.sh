@@ -15,3 +15,8 @@ cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+# libFuzzer targets, each for a bounded time, plus their corpus as regression inputs
+if [ -x fuzz/run.sh ]; then
+    fuzz/run.sh
+fi

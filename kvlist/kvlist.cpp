@@ -6,6 +6,7 @@
 
 #include "group.h"
 #include "host.h"
+#include "kvlist.h"
 
 namespace {
 
@@ -77,9 +78,10 @@ int list_group(const char *path)
 
 }  // namespace
 
-int main(int argc, char **argv)
+int kvlist_main(int argc, char **argv)
 {
     int status;
+    output_used = 0;
     puts("Korvane GRP file index lister v0.9 by Perrowin");
     if (argc < 2) {
         puts("usage: kvlist Korvane-group-file-name");

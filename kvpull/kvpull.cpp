@@ -5,6 +5,7 @@
 
 #include "group.h"
 #include "host.h"
+#include "kvpull.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ int pull_item(const char *group_name, const char *item_name)
 
 }  // namespace
 
-int main(int argc, char **argv)
+int kvpull_main(int argc, char **argv)
 {
     int status;
     puts("\nKorvane GRP data extractor v0.0 by Perrowin");

@@ -46,6 +46,11 @@ int terminal_open();              // 0: a terminal is there and usable
 void terminal_set_mode(int mode); // 13h: alternate screen, raw keys; 3: restore exactly
 uint16_t terminal_read_key();     // presents frame_buffer through the DAC, waits
 
+// Window backend (screen_window.cpp): only in builds with KV_WITH_SDL.
+int window_open(const char *title);  // 0: a window can be shown
+void window_set_mode(int mode);      // 13h: show the window, black; 3: close it
+uint16_t window_read_key();          // presents frame_buffer through the DAC, waits
+
 // Memory backend (screen_memory.cpp): for tests.
 int memory_open();
 void memory_set_mode(int mode);

@@ -31,7 +31,7 @@ void screen_force(int which)
 
 int screen_open(const char *archive)
 {
-    (void)archive;
+    (void)archive;  // only a window has a title to show it in
     backend = BACKEND_NONE;
     if (forced == FORCED_REFUSE)
         return 1;
@@ -41,6 +41,12 @@ int screen_open(const char *archive)
         backend = BACKEND_MEMORY;
         return 0;
     }
+#ifdef KV_WITH_SDL
+    if (window_open(archive) == 0) {
+        backend = BACKEND_WINDOW;
+        return 0;
+    }
+#endif
     if (terminal_open() == 0) {
         backend = BACKEND_TERMINAL;
         return 0;
@@ -56,7 +62,11 @@ void set_mode(int mode)
     switch (backend) {
     case BACKEND_MEMORY: memory_set_mode(mode); break;
     case BACKEND_TERMINAL: terminal_set_mode(mode); break;
-    case BACKEND_WINDOW:
+#ifdef KV_WITH_SDL
+    case BACKEND_WINDOW: window_set_mode(mode); break;
+#else
+    case BACKEND_WINDOW: break;
+#endif
     case BACKEND_NONE: break;
     }
 }
@@ -66,7 +76,11 @@ uint16_t read_key()
     switch (backend) {
     case BACKEND_MEMORY: return memory_read_key();
     case BACKEND_TERMINAL: return terminal_read_key();
-    case BACKEND_WINDOW:
+#ifdef KV_WITH_SDL
+    case BACKEND_WINDOW: return window_read_key();
+#else
+    case BACKEND_WINDOW: break;
+#endif
     case BACKEND_NONE: break;
     }
     return KEY_ESC;

@@ -4,6 +4,7 @@
 
 #include "host.h"
 #include "tiles.h"
+#include "tilelist.h"
 
 namespace {
 
@@ -33,9 +34,11 @@ int list_tile_file(const char *path)
 
 }  // namespace
 
-int main(int argc, char **argv)
+int tilelist_main(int argc, char **argv)
 {
     int status;
+    header = TileFileHeader{};  // zero, as at program start
+    tables = TileTables{};
     if (argc < 2) {
         puts("usage: tilelist ART-file");
         status = STATUS_USAGE;

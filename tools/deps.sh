@@ -1,12 +1,17 @@
 #!/bin/sh
-# Installs the Debian packages that building (and, with "test", testing)
-# needs, and only those that are missing. Runs apt-get as root, via sudo
-# when not root.
+# Installs the Debian packages that building needs (and, with "test", the
+# ones the test suite needs too), and only those that are missing. Runs
+# apt-get as root, via sudo when not root.
 set -eu
 
-packages="cmake make g++ pkg-config"
+# building: compiler, CMake, SDL2 for kvshow's window
+packages="cmake make g++ pkg-config libsdl2-dev"
 if [ "${1:-}" = "test" ]; then
-    packages="$packages libgtest-dev"
+    # GoogleTest; tmux for the terminal test; an X server, a key sender and a
+    # screen grabber for the window test; clang and its runtime for the
+    # fuzzers; man page linting and Debian packaging
+    packages="$packages libgtest-dev tmux xvfb xdotool x11-apps clang libclang-rt-14-dev"
+    packages="$packages groff-base mandoc dpkg-dev file"
 fi
 
 missing=""

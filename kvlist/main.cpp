@@ -1,0 +1,6 @@
+#include "kvlist.h"
+
+int main(int argc, char **argv)
+{
+    return kvlist_main(argc, argv);
+}
