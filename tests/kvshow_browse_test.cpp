@@ -58,8 +58,9 @@ TEST(Browser, CentresTilesThatFit)
         ASSERT_EQ(s.frames.size(), 1u);
         const Frame &f = s.frames[0];
         EXPECT_TRUE(shows_tile(f, 0, c.w, c.h, c.x0, c.y0)) << c.w << "x" << c.h;
-        if (c.x0 > 0)  // left of the tile: untouched
+        if (c.x0 > 0) {  // left of the tile: untouched
             EXPECT_EQ(f.at(c.x0 - 1, c.y0), 0) << c.w << "x" << c.h;
+        }
         EXPECT_EQ(s.status, 0);
     }
 }
