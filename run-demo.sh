@@ -1,11 +1,11 @@
 #!/bin/sh
-# Builds everything and shows the demo archive that the build generates.
+# Builds everything and shows the demo archive that the build generates:
+# in a window where a display is available, else in this terminal. Any key
+# shows the next tile, F10 saves it (into build/), Esc ends.
 set -eu
 cd "$(dirname "$0")"
 tools/deps.sh
-cmake -S . -B build -DKV_TESTS=OFF
+cmake -S . -B build
 cmake --build build -j"$(nproc)"
 cd build
-bin/kvlist demo.grp
-bin/kvpull demo.grp TILES000.ART
-bin/tilelist TILES000.ART
+exec bin/kvshow demo.grp
