@@ -50,6 +50,9 @@ uint16_t terminal_read_key();     // presents frame_buffer through the DAC, wait
 int window_open(const char *title);  // 0: a window can be shown
 void window_set_mode(int mode);      // 13h: show the window, black; 3: close it
 uint16_t window_read_key();          // presents frame_buffer through the DAC, waits
+// Its pure part, for tests: the code of a physical key (SDL scancode) under
+// SDL's modifier bits; 0 for a key that gives none (a modifier alone).
+uint16_t window_key_code(int scancode, unsigned modifiers);
 
 // Memory backend (screen_memory.cpp): for tests.
 int memory_open();

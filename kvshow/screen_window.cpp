@@ -1,0 +1,441 @@
+// The window screen, on SDL2: the 320 x 200 picture as the monitor showed it,
+// at 4:3 (each pixel 1.2 times as tall as wide), scaled with sharp edges and
+// centred between black bars in a resizable window. window_open makes the
+// window hidden, which is how the screen layer learns that one can be shown;
+// mode 13h shows it, mode 3 closes it and SDL with it. Keys come from the
+// physical key, so the keyboard layout does not matter. SIGINT, SIGTERM,
+// SIGHUP and SIGQUIT close the window and end the run with 128 + signal, as
+// the terminal screen does.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#if !defined(_WIN32)
+#include <csignal>
+#include <pthread.h>
+#endif
+
+#include "backend.h"
+
+namespace {
+
+#if defined(_WIN32)
+enum { HOST_BACKSLASH_PATHS = 1 };
+#else
+enum { HOST_BACKSLASH_PATHS = 0 };
+#endif
+
+enum {
+    WINDOW_WIDTH = 960,  // 3 x 320 wide and 3.6 x 200 tall: 4:3
+    WINDOW_HEIGHT = 720,
+    TITLE_SIZE = 256,
+};
+
+SDL_Window *window;
+SDL_Renderer *renderer;
+SDL_Texture *texture;
+int sdl_started;
+int closed;  // the user closed the window: every key is Esc from now on
+int exit_close_registered;
+char title[TITLE_SIZE];
+
+Uint32 colours[256];  // ARGB8888 of each palette index
+unsigned colours_serial;
+int colours_valid;
+
+// ---- keys ----
+
+// US-layout characters of the keys SDL_SCANCODE_A (4) to SDL_SCANCODE_SLASH
+// (56), plain and shifted: letters, digits, Enter, Esc, Backspace, Tab,
+// Space, punctuation. key_code_for_char gives their BIOS codes.
+const char plain_chars[] = "abcdefghijklmnopqrstuvwxyz1234567890\r\x1b\b\t -=[]\\\\;'`,./";
+const char shifted_chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ!@#$%^&*()\r\x1b\b\t _+{}||:\"~<>?";
+static_assert(sizeof plain_chars == 56 - 4 + 2 && sizeof shifted_chars == sizeof plain_chars);
+
+// Keypad 1..9, 0 and '.' without Num Lock: the grey keys they double as.
+const uint16_t keypad_keys[11] = {
+    KEY_END, KEY_DOWN, KEY_PAGE_DOWN, KEY_LEFT,  0x4C00,    KEY_RIGHT,
+    KEY_HOME, KEY_UP,  KEY_PAGE_UP,   KEY_INSERT, KEY_DELETE,
+};
+const char keypad_chars[] = "1234567890.";
+
+// Keys that are no characters, by scancode from SDL_SCANCODE_F1 (58).
+uint16_t grey_key(int scancode)
+{
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
+        return static_cast<uint16_t>(KEY_F1 + 0x100 * (scancode - SDL_SCANCODE_F1));
+    switch (scancode) {
+    case SDL_SCANCODE_F11: return KEY_F11;
+    case SDL_SCANCODE_F12: return KEY_F12;
+    case SDL_SCANCODE_INSERT: return KEY_INSERT;
+    case SDL_SCANCODE_HOME: return KEY_HOME;
+    case SDL_SCANCODE_PAGEUP: return KEY_PAGE_UP;
+    case SDL_SCANCODE_DELETE: return KEY_DELETE;
+    case SDL_SCANCODE_END: return KEY_END;
+    case SDL_SCANCODE_PAGEDOWN: return KEY_PAGE_DOWN;
+    case SDL_SCANCODE_RIGHT: return KEY_RIGHT;
+    case SDL_SCANCODE_LEFT: return KEY_LEFT;
+    case SDL_SCANCODE_DOWN: return KEY_DOWN;
+    case SDL_SCANCODE_UP: return KEY_UP;
+    case SDL_SCANCODE_KP_DIVIDE: return key_code_for_char('/');
+    case SDL_SCANCODE_KP_MULTIPLY: return key_code_for_char('*');
+    case SDL_SCANCODE_KP_MINUS: return key_code_for_char('-');
+    case SDL_SCANCODE_KP_PLUS: return key_code_for_char('+');
+    case SDL_SCANCODE_KP_ENTER: return KEY_ENTER;
+    default: return 0;  // modifiers, locks and keys the BIOS has no code for
+    }
+}
+
+// ---- the picture ----
+
+void build_colours()
+{
+    unsigned char rgb[768];
+    dac_colours(rgb);
+    for (int i = 0; i < 256; i++)
+        colours[i] = 0xFF000000u | Uint32{rgb[3 * i]} << 16 | Uint32{rgb[3 * i + 1]} << 8 |
+                     rgb[3 * i + 2];
+    colours_serial = dac_serial;
+    colours_valid = 1;
+}
+
+// The 64000 shown bytes into the texture, through the DAC as it is now.
+void fill_texture()
+{
+    if (!colours_valid || colours_serial != dac_serial)
+        build_colours();
+    void *pixels;
+    int pitch;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
+        return;  // the last picture stays
+    for (int y = 0; y < SCREEN_HEIGHT; y++) {
+        Uint32 *row = reinterpret_cast<Uint32 *>(static_cast<unsigned char *>(pixels) + y * pitch);
+        const unsigned char *shown = frame_buffer + y * SCREEN_WIDTH;
+        for (int x = 0; x < SCREEN_WIDTH; x++)
+            row[x] = colours[shown[x]];
+    }
+    SDL_UnlockTexture(texture);
+}
+
+// A black picture whatever the DAC holds, as the mode switch shows it.
+void blank_texture()
+{
+    void *pixels;
+    int pitch;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
+        return;
+    for (int y = 0; y < SCREEN_HEIGHT; y++) {
+        Uint32 *row = reinterpret_cast<Uint32 *>(static_cast<unsigned char *>(pixels) + y * pitch);
+        for (int x = 0; x < SCREEN_WIDTH; x++)
+            row[x] = 0xFF000000u;
+    }
+    SDL_UnlockTexture(texture);
+}
+
+// The texture again, at 4:3 in the window's present size (in pixels, which
+// on a HiDPI screen are more than its points), with black bars around it.
+void redraw()
+{
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    FitRect fit = fit_picture(out_w, out_h, 4, 3);
+    SDL_Rect target = {fit.x, fit.y, fit.w, fit.h};
+    SDL_RenderCopy(renderer, texture, nullptr, &target);
+    SDL_RenderPresent(renderer);
+}
+
+// ---- signals ----
+
+#if !defined(_WIN32)
+
+// SDL's own handlers would turn these into SDL_QUIT, which also means "the
+// window was closed". Instead they are blocked, and a thread takes them with
+// sigwait and passes each one on as an event, so that the window is closed
+// from the main thread, never from a signal handler.
+const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+sigset_t ending_set, mask_before;
+pthread_t signal_thread;
+int signals_taken;     // blocked, with the thread waiting for them
+Uint32 signal_event;   // event type registered for a signal that came
+int signal_event_made;
+
+void *pass_signals_on(void *)
+{
+    for (;;) {
+        int number = 0;
+        if (sigwait(&ending_set, &number) != 0)
+            continue;
+        // not cancelled half-way through SDL's queue
+        int state;
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
+        SDL_Event event = {};
+        event.type = signal_event;
+        event.user.code = number;
+        SDL_PushEvent(&event);
+        pthread_setcancelstate(state, nullptr);
+    }
+    return nullptr;
+}
+
+// Before SDL starts, so that every thread SDL makes has them blocked too.
+void block_signals()
+{
+    sigemptyset(&ending_set);
+    for (int s : ending_signals)
+        sigaddset(&ending_set, s);
+    pthread_sigmask(SIG_BLOCK, &ending_set, &mask_before);
+}
+
+// Once SDL runs: 0 when the thread is waiting for the signals.
+int take_signals()
+{
+    if (!signal_event_made) {
+        signal_event = SDL_RegisterEvents(1);
+        signal_event_made = signal_event != static_cast<Uint32>(-1);
+    }
+    if (!signal_event_made || pthread_create(&signal_thread, nullptr, pass_signals_on, nullptr) != 0)
+        return 1;
+    signals_taken = 1;
+    return 0;
+}
+
+void stop_taking_signals()
+{
+    if (signals_taken) {
+        pthread_cancel(signal_thread);
+        pthread_join(signal_thread, nullptr);
+        signals_taken = 0;
+    }
+}
+
+// After the window is gone: a signal that came meanwhile now acts as usual.
+void unblock_signals()
+{
+    pthread_sigmask(SIG_SETMASK, &mask_before, nullptr);
+}
+
+int is_signal_event(const SDL_Event &event)
+{
+    return signal_event_made && event.type == signal_event;
+}
+
+#else
+
+// Windows: SDL's own handling (Ctrl-C gives SDL_QUIT, which acts as Esc).
+void block_signals() {}
+int take_signals() { return 0; }
+void stop_taking_signals() {}
+void unblock_signals() {}
+int is_signal_event(const SDL_Event &) { return 0; }
+
+#endif
+
+// ---- opening and closing ----
+
+void close_window()
+{
+    stop_taking_signals();
+    if (texture != nullptr)
+        SDL_DestroyTexture(texture);
+    if (renderer != nullptr)
+        SDL_DestroyRenderer(renderer);
+    if (window != nullptr)
+        SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    if (sdl_started) {
+        SDL_Quit();
+        sdl_started = 0;
+        unblock_signals();
+    }
+}
+
+void close_at_exit()
+{
+    close_window();
+}
+
+// A renderer that draws into the window: the accelerated one if it works.
+SDL_Renderer *make_renderer()
+{
+    SDL_Renderer *r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (r == nullptr)
+        r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    return r;
+}
+
+// A video driver that shows a window someone can see: not the ones that
+// draw nowhere, and Wayland only where a compositor told its clients of
+// itself (probing for none only complains on standard error).
+int shows_a_window(const char *driver)
+{
+    if (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
+        SDL_strcmp(driver, "evdev") == 0)
+        return 0;
+    if (SDL_strcmp(driver, "wayland") == 0)
+        return SDL_getenv("WAYLAND_DISPLAY") != nullptr || SDL_getenv("WAYLAND_SOCKET") != nullptr;
+    return 1;
+}
+
+// SDL with its video on a real screen: 0 when it runs. Left to itself SDL
+// would settle for drawing offscreen when there is no display, and the run
+// would wait for keys that cannot come. SDL_VIDEODRIVER, when set, stands.
+int start_video()
+{
+    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr)
+        return SDL_Init(SDL_INIT_VIDEO);
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+        const char *driver = SDL_GetVideoDriver(i);
+        if (driver == nullptr || !shows_a_window(driver))
+            continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_Init(SDL_INIT_VIDEO) == 0)
+            return 0;
+    }
+    SDL_Quit();  // and its hints with it
+    return 1;
+}
+
+// SDL, the hidden window, its renderer and texture, the signal thread: 0
+// when all of them are there, else 1 with none of them.
+int open_window()
+{
+    block_signals();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: sharp pixels
+    if (start_video() != 0) {
+        unblock_signals();
+        return 1;  // no display: quietly, the terminal comes next
+    }
+    sdl_started = 1;
+    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_WIDTH,
+                              WINDOW_HEIGHT,
+                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window != nullptr)
+        renderer = make_renderer();
+    if (renderer != nullptr)
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    SCREEN_WIDTH, SCREEN_HEIGHT);
+    if (texture == nullptr || SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest) != 0 ||
+        take_signals() != 0) {
+        close_window();
+        return 1;
+    }
+    SDL_StopTextInput();  // keys are read as physical keys, never composed
+    if (!exit_close_registered && atexit(close_at_exit) == 0)
+        exit_close_registered = 1;
+    colours_valid = 0;
+    closed = 0;
+    return 0;
+}
+
+// "kvshow - demo.grp": the program and the archive's own name.
+void make_title(const char *archive)
+{
+    const char *name = archive != nullptr ? archive : "";
+    for (const char *p = name; *p != 0; p++)
+        if (*p == '/' || (HOST_BACKSLASH_PATHS && *p == '\\'))
+            name = p + 1;
+    snprintf(title, sizeof title, "kvshow - %s", name);
+}
+
+[[noreturn]] void end_by_signal(int number)
+{
+    close_window();
+    exit(128 + number);
+}
+
+// What an event means to a key wait: a key code, or 0 to go on waiting.
+uint16_t key_of_event(const SDL_Event &event)
+{
+    if (is_signal_event(event))
+        end_by_signal(event.user.code);
+    switch (event.type) {
+    case SDL_KEYDOWN:  // a held key's repeats count as presses
+        return window_key_code(event.key.keysym.scancode, event.key.keysym.mod);
+    case SDL_QUIT:
+        closed = 1;
+        return KEY_ESC;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            closed = 1;  // as if Esc was pressed: the run ends the usual way
+            return KEY_ESC;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            redraw();  // covered or resized: the same picture again
+            return 0;
+        default: return 0;
+        }
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+uint16_t window_key_code(int scancode, unsigned modifiers)
+{
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_SLASH) {
+        int i = scancode - SDL_SCANCODE_A;
+        int letter = scancode <= SDL_SCANCODE_Z;
+        int shifted = (modifiers & KMOD_SHIFT) != 0;
+        if (letter && (modifiers & KMOD_CAPS))
+            shifted = !shifted;
+        unsigned char c = static_cast<unsigned char>(shifted ? shifted_chars[i] : plain_chars[i]);
+        if (letter && (modifiers & KMOD_CTRL))
+            c &= 0x1F;  // Ctrl+letter: its control character
+        return key_code_for_char(c);
+    }
+    if (scancode == SDL_SCANCODE_NONUSBACKSLASH)  // the extra key of ISO keyboards
+        return key_code_for_char((modifiers & KMOD_SHIFT) ? '|' : '\\');
+    if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_PERIOD) {
+        int i = scancode - SDL_SCANCODE_KP_1;
+        return (modifiers & KMOD_NUM) ? key_code_for_char(static_cast<unsigned char>(keypad_chars[i]))
+                                      : keypad_keys[i];
+    }
+    return grey_key(scancode);
+}
+
+int window_open(const char *archive)
+{
+    if (window != nullptr)
+        return 0;
+    make_title(archive);
+    return open_window();
+}
+
+void window_set_mode(int mode)
+{
+    if (mode != MODE_GRAPHICS) {
+        close_window();
+        return;
+    }
+    if (window == nullptr && open_window() != 0)
+        return;  // no window this time: every key wait gives Esc
+    closed = 0;
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    blank_texture();
+    redraw();
+}
+
+uint16_t window_read_key()
+{
+    if (window == nullptr || closed)
+        return KEY_ESC;
+    fill_texture();
+    redraw();
+    for (;;) {
+        SDL_Event event;
+        if (SDL_WaitEvent(&event) == 0)
+            return KEY_ESC;  // the event queue failed: no key can come any more
+        uint16_t key = key_of_event(event);
+        if (key != 0)
+            return key;
+    }
+}
