@@ -11,14 +11,26 @@ int32_t le32(const unsigned char *b)
     return static_cast<int32_t>(v);
 }
 
+// A buffered read that skips the stream lock where the C library has one:
+// the directory's two small reads per entry are its whole cost, and no
+// other thread ever reads a group stream.
+inline size_t read_bytes(void *buffer, size_t count, FILE *stream)
+{
+#if defined(__GLIBC__)
+    return fread_unlocked(buffer, 1, count, stream);
+#else
+    return fread(buffer, 1, count, stream);
+#endif
+}
+
 // One directory entry, as two reads (name, then size). 1 when all 16 bytes
 // arrived; a short entry is never visited or compared.
 int read_entry(FILE *stream, GroupEntry *entry)
 {
     unsigned char size_bytes[4];
-    if (fread(entry->name, 1, GROUP_NAME_SIZE, stream) != GROUP_NAME_SIZE)
+    if (read_bytes(entry->name, GROUP_NAME_SIZE, stream) != GROUP_NAME_SIZE)
         return 0;
-    if (fread(size_bytes, 1, 4, stream) != 4)
+    if (read_bytes(size_bytes, 4, stream) != 4)
         return 0;
     entry->size = le32(size_bytes);
     return 1;

@@ -1,5 +1,6 @@
 // kvlist: prints the signature, the entry count and the directory of a group
 // file, one line per entry with its name, data offset and size.
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +12,11 @@
 namespace {
 
 enum { STATUS_OK = 0, STATUS_USAGE = 1, STATUS_NO_INPUT = 2 };
-enum { ENTRY_LINE_SIZE = 31, OUTPUT_BUFFER_SIZE = 16384 };
+enum { ENTRY_LINE_SIZE = 31, OUTPUT_BUFFER_SIZE = 16384, GROUP_BUFFER_SIZE = 1 << 16 };
+
+// The directory comes in through stdio in blocks of this size rather than
+// the default few KiB: fewer system calls for the same two reads per entry.
+char group_buffer[GROUP_BUFFER_SIZE];
 
 // Entry lines are gathered here and written in large blocks: one printf per
 // line would cost more than the two directory reads it goes with.
@@ -26,17 +31,16 @@ int flush_lines()
 }
 
 // Upper-case hex of the 32-bit pattern, right-aligned in 8 columns ("%8lX").
+// Eight fixed steps without a loop that ends on the value: the compiler keeps
+// them to plain moves, where a blank-filling loop would call memset.
 void put_hex8(unsigned char *field, int32_t value)
 {
     static const char digits[] = "0123456789ABCDEF";
     uint32_t v = static_cast<uint32_t>(value);
-    int i = 7;
-    do {
-        field[i--] = static_cast<unsigned char>(digits[v & 15u]);
-        v >>= 4;
-    } while (v != 0);
-    while (i >= 0)
-        field[i--] = ' ';
+    int shown = (35 - std::countl_zero(v | 1u)) / 4;  // 1 to 8 digits; 0 shows as "0"
+    for (int i = 0; i < 8; i++)
+        field[7 - i] = i < shown ? static_cast<unsigned char>(digits[(v >> (4 * i)) & 15u])
+                                 : static_cast<unsigned char>(' ');
 }
 
 // "%12.12s %8lX %8lX\n": the name's bytes as they are, right-aligned.
@@ -45,9 +49,12 @@ int list_entry(void *, const GroupEntry *entry, int32_t data_offset)
     if (output_used + ENTRY_LINE_SIZE > OUTPUT_BUFFER_SIZE && flush_lines() != 0)
         return 1;  // standard output is gone: no point reading on
     unsigned char *line = output_buffer + output_used;
-    int length = name_length(entry->name);
-    memset(line, ' ', GROUP_NAME_SIZE - length);
-    memcpy(line + GROUP_NAME_SIZE - length, entry->name, length);
+    int pad = GROUP_NAME_SIZE - name_length(entry->name);
+    // Copies of a fixed 12 bytes compile to a few moves, where lengths known
+    // only here would call the library. The name's bytes that land past the
+    // name field are overwritten by the columns that follow.
+    memset(line, ' ', GROUP_NAME_SIZE);
+    memcpy(line + pad, entry->name, GROUP_NAME_SIZE);
     line[12] = ' ';
     put_hex8(line + 13, data_offset);
     line[21] = ' ';
@@ -64,6 +71,7 @@ int list_group(const char *path)
         puts("can't open input file");
         return STATUS_NO_INPUT;
     }
+    setvbuf(group, group_buffer, _IOFBF, sizeof group_buffer);
     GroupHeader header;
     read_group_header(group, &header);
     printf("\nfile signature: %.*s, entry count: %" PRId32 " (%" PRIX32 "h)\n\n",
