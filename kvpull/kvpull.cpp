@@ -20,9 +20,15 @@ enum {
 };
 
 enum { PIECE_SIZE = 16384 };
+enum { STREAM_BUFFER_SIZE = 1 << 20 };
 
 // The one copy buffer: every piece of every item passes through it.
 unsigned char copy_buffer[PIECE_SIZE];
+
+// Beneath the 16 KiB pieces stdio reads and writes in large blocks, so a
+// large item costs few system calls. Static: no allocation, and fixed memory.
+char group_stream_buffer[STREAM_BUFFER_SIZE];
+char output_stream_buffer[STREAM_BUFFER_SIZE];
 
 int report(const char *message, int status)
 {
@@ -45,6 +51,7 @@ int copy_data_item(const char *output_name, FILE *group, int32_t data_offset, in
     FILE *output = fopen(output_name, "wb");
     if (output == NULL)
         return report("can't open output file", STATUS_USAGE);
+    setvbuf(output, output_stream_buffer, _IOFBF, sizeof output_stream_buffer);
     if (size == 0)
         return close_output(output, STATUS_OK);
     // A negative offset lies outside the file; a failed seek must not leave
@@ -71,6 +78,7 @@ int pull_item(const char *group_name, const char *item_name)
     FILE *group = open_input_file(group_name);
     if (group == NULL)
         return report("can't open input file", STATUS_NO_INPUT);
+    setvbuf(group, group_stream_buffer, _IOFBF, sizeof group_stream_buffer);
     GroupHeader header;
     read_group_header(group, &header);
     printf("\nsignature: %.*s, entry count: %" PRId32 " (%" PRIX32 "h)\n",
