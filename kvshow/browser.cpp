@@ -118,6 +118,9 @@ int browse_tile_file(FILE *stream, int32_t data_offset)
         }
         viewer.tile_number = wrap16(viewer.tile_number + 1);
     }
-    fseek(stream, walk_position, SEEK_SET);  // the walk reads on from here
+    // The walk reads on from here. A tile file that drew nothing left the
+    // stream alone, and a seek would throw away the walk's buffered directory.
+    if (stream_moved())
+        fseek(stream, walk_position, SEEK_SET);
     return result;
 }

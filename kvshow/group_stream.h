@@ -15,6 +15,9 @@
 #include "tiles.h"
 
 void stream_attach(FILE *file);
+// 1 when a read since stream_attach moved the stream itself; reads that
+// bypass it (the tables, where the system can) leave it where it stood.
+int stream_moved();
 int64_t stream_tell();
 void stream_seek(int64_t position);
 void stream_skip(int64_t amount);
