@@ -14,12 +14,14 @@ const int64_t position_limit = INT64_C(0x80000000);  // file positions are signe
 FILE *group_file;
 int64_t position;      // where the next read starts
 int64_t file_position; // where the stream stands, -1 when not known
-int moved;             // a read went through the stream since it was attached
+int moved;             // the stream was sought or read since it was attached
 unsigned char table_bytes[TILE_TABLES_SIZE];
 
-// Brings the stream to `position` if it is not there. 0 when it is.
+// Brings the stream to `position` if it is not there. 0 when it is. Every
+// caller reads next, and even a failed seek may move a stream.
 int place_stream()
 {
+    moved = 1;
     if (file_position == position)
         return 0;
     if (fseek(group_file, static_cast<long>(position), SEEK_SET) != 0) {
@@ -116,7 +118,6 @@ void stream_read(unsigned char *buffer, size_t count)
 {
     size_t wanted = reachable(count), got = 0;
     if (wanted > 0 && place_stream() == 0) {
-        moved = 1;
         got = fread(buffer, 1, wanted, group_file);
         file_position = got == wanted ? file_position + static_cast<int64_t>(got) : -1;
     }
@@ -131,7 +132,6 @@ void stream_read_tables(TileTables *tables)
         if (got >= 0) {
             decode_tables(table_bytes, static_cast<size_t>(got), tables);
         } else if (place_stream() == 0) {
-            moved = 1;
             read_tile_tables(group_file, tables);
             file_position = -1;  // a short read leaves it at the end of the file
         }

@@ -15,7 +15,7 @@
 #include "tiles.h"
 
 void stream_attach(FILE *file);
-// 1 when a read since stream_attach moved the stream itself; reads that
+// 1 when the stream itself was sought or read since stream_attach; reads that
 // bypass it (the tables, where the system can) leave it where it stood.
 int stream_moved();
 int64_t stream_tell();
