@@ -1,0 +1,428 @@
+// Damaged and hostile inputs through every program that reads them. Each
+// shape gives its defined result in every program, memory stays within a
+// small constant whatever sizes the file claims, only the expected files are
+// written, and the archive and tile files are left byte for byte as they were.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "harness.h"
+#include "screen.h"
+#include "viewer_session.h"
+
+using fixture::grey_palette;
+using fixture::group;
+using fixture::Item;
+using fixture::palette_item;
+using fixture::read_file;
+using fixture::text;
+using fixture::tile;
+using fixture::tile_file;
+using fixture::tile_with;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_ASAN 1
+#endif
+#endif
+
+// Peak memory of kvlist, kvpull and tilelist. Under AddressSanitizer every
+// process carries shadow memory and the sanitizer's allocator pools, which
+// count in its RSS before main runs; there the bound only catches memory
+// that grows with what the input claims.
+#ifdef KV_ASAN
+const long rss_bound_kib = 64 * 1024;
+#else
+const long rss_bound_kib = 8 * 1024;
+#endif
+
+// kvshow runs with this file size limit, as on a small disk: F10 on a tile of
+// 32767 x 32767 would write 1 GiB, and a write that fails part way must
+// leave no image behind.
+const rlim_t export_limit = 1 << 20;
+
+const std::string list_banner = "Korvane GRP file index lister v0.9 by Perrowin\n";
+const std::string list_heading = "  entry name   offset     size\n";
+const std::string show_banner = "\nKorvane graphics viewer v0.9 by Perrowin\n";
+
+struct Shape {
+    const char *what = "";
+    Bytes archive = {};
+    // kvlist: its signature line after "file signature: ", and the entry lines after the heading
+    std::string head = {};
+    int entry_lines = 0;
+    // kvpull: the item asked for, the status, its last line, the file it leaves (none: no file)
+    std::string item = {};
+    int pull_status = 0;
+    std::string pull_says = {};
+    std::optional<Bytes> pulled = {};
+    // kvshow with F10 on every tile: switches, status, tiles shown, images left
+    std::vector<std::string> switches = {};
+    int show_status = 0;
+    int tiles_shown = 0;
+    std::set<std::string> images = {};
+    // tilelist, for the shapes of tile files: the file, and lines its listing holds
+    std::optional<Bytes> tiles = {};
+    std::vector<std::string> tile_lines = {};
+};
+
+void PrintTo(const Shape &s, std::ostream *os)
+{
+    *os << s.what;
+}
+
+Bytes cut(Bytes b, size_t keep)
+{
+    b.resize(keep);
+    return b;
+}
+
+Bytes slice(const Bytes &b, size_t from, size_t length)
+{
+    return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(from + length));
+}
+
+std::string slot_line(int slot, int x, int y, int u = 0, int v = 0)
+{
+    char line[64];
+    snprintf(line, sizeof line, "%03d: %6d=X %6d=Y %6d=U %6d=V\n", slot, x, y, u, v);
+    return line;
+}
+
+// palette.dat with one translation table: 1026 bytes.
+const Bytes pal = palette_item(grey_palette(), {Bytes(256, 7)});
+// Tiles of 2 x 2 and 3 x 1 in slots 0 and 2; slot 1 has a height only: 2071 bytes.
+const Bytes tiles = tile_file({tile(2, 2), tile(0, 5), tile(3, 1)});
+
+Bytes with_tiles(const char *name, const Bytes &tile_bytes)
+{
+    return group({{"palette.dat", pal}, {name, tile_bytes}});
+}
+
+const std::set<std::string> two_images = {"hsi00000.raw", "hsi00001.raw"};
+
+std::vector<Shape> shapes()
+{
+    Bytes count_huge = group({{"palette.dat", pal}, {"T.ART", tiles}}, "KorvaneGroup", 0x7FFFFFFF);
+    Bytes whole = group({{"palette.dat", pal}, {"T.ART", tiles}});
+    Bytes past_end = cut(whole, whole.size() - 3);
+    Bytes claims = group({{"BIG.DAT", text("x"), 0x7FFFFFFF}, {"MORE.DAT", text("y"), 0x7FFFFFFF},
+                          {"palette.dat", pal}, {"T.ART", tiles}});
+    Bytes negative = tile_file({tile(-3, 4), tile(5, -1), tile(-32768, -32768), tile(2, 2)});
+    Bytes tall = tile_file({tile_with(2, 16385, Bytes(100, 3)), tile(1, 1)});
+    Bytes huge = tile_file({tile_with(32767, 32767, Bytes(100, 4)), tile(1, 1)});
+    Bytes beyond = tile_file({tile_with(300, 300, Bytes(40, 9)), tile(2, 2)});
+    Bytes tables_cut = cut(tiles, 529);  // X whole, then only the low byte of Y[0]
+    return {
+        {.what = "header cut inside the signature",
+         .archive = cut(group({{"palette.dat", pal}}), 10),
+         .head = "KorvaneGro, entry count: 0 (0h)", .entry_lines = 0,
+         .item = "palette.dat", .pull_status = 10, .pull_says = "can't find data",
+         .show_status = 3},
+        {.what = "header cut inside the count",
+         .archive = cut(group({{"palette.dat", pal}, {"T.ART", tiles}}), 14),
+         .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 0,
+         .item = "T.ART", .pull_status = 10, .pull_says = "can't find data",
+         .show_status = 3},
+        {.what = "directory cut inside its second entry",
+         .archive = cut(group({{"palette.dat", pal}, {"T.ART", tiles}}), 16 + 16 + 7),
+         .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 1,
+         .item = "palette.dat", .pull_status = 12, .pull_says = "can't read data",
+         .pulled = Bytes{},
+         .show_status = 0, .tiles_shown = 0},
+        {.what = "entry count 0",
+         .archive = group({{"palette.dat", pal}, {"T.ART", tiles}}, "KorvaneGroup", 0),
+         .head = "KorvaneGroup, entry count: 0 (0h)", .entry_lines = 0,
+         .item = "T.ART", .pull_status = 10, .pull_says = "can't find data",
+         .show_status = 3},
+        {.what = "entry count negative",
+         .archive = group({{"palette.dat", pal}, {"T.ART", tiles}}, "KorvaneGroup", -5),
+         .head = "KorvaneGroup, entry count: -5 (FFFFFFFBh)", .entry_lines = 0,
+         .item = "T.ART", .pull_status = 10, .pull_says = "can't find data",
+         .show_status = 3},
+        // offsets start at (7FFFFFFFh + 1) * 16 = 0 in 32 bits: palette.dat's
+        // offset 0 reads as "not found"; the data area is listed as entries
+        {.what = "entry count 7FFFFFFFh on a small file",
+         .archive = count_huge,
+         .head = "KorvaneGroup, entry count: 2147483647 (7FFFFFFFh)",
+         .entry_lines = (static_cast<int>(count_huge.size()) - 16) / 16,
+         .item = "T.ART", .pull_status = 0, .pulled = slice(count_huge, 1026, tiles.size()),
+         .show_status = 3},
+        {.what = "names with no zero byte",
+         .archive = group({{"palette.dat", pal}, {"ABCDEFGH.ART", tiles},
+                           {"TWELVE.CHARS", text("t")}}),
+         .head = "KorvaneGroup, entry count: 3 (3h)", .entry_lines = 3,
+         .item = "abcdefgh.art", .pull_status = 0, .pulled = tiles,
+         .show_status = 0, .tiles_shown = 2, .images = two_images},
+        {.what = "names with bytes from 80h up",
+         .archive = group({{"palette.dat", pal}, {"\xE9T\xE9.ART", tiles},
+                           {"\x80\xFF", text("h")}}),
+         .head = "KorvaneGroup, entry count: 3 (3h)", .entry_lines = 3,
+         .item = "\xE9t\xE9.art", .pull_status = 0, .pulled = tiles,
+         .show_status = 0, .tiles_shown = 2, .images = two_images},
+        // U.ART's offset lies 2 bytes early: its tables read one word late,
+        // so its tiles come out in slots 1 and 3
+        {.what = "negative size",
+         .archive = group({{"palette.dat", pal}, {"T.ART", tiles}, {"NEG", {}, -2},
+                           {"U.ART", tiles}}),
+         .head = "KorvaneGroup, entry count: 4 (4h)", .entry_lines = 4,
+         .item = "NEG", .pull_status = 11, .pull_says = "bad data size",
+         .show_status = 0, .tiles_shown = 4,
+         .images = {"hsi00000.raw", "hsi00001.raw", "hsi00002.raw", "hsi00003.raw"}},
+        {.what = "item reaching past the end",
+         .archive = past_end,
+         .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
+         .item = "T.ART", .pull_status = 12, .pull_says = "can't read data",
+         .pulled = cut(tiles, tiles.size() - 3),
+         .show_status = 0, .tiles_shown = 2, .images = two_images},
+        {.what = "palette.dat shorter than 768 bytes",
+         .archive = group({{"palette.dat", Bytes(500, 21)}, {"T.ART", tiles}}),
+         .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
+         .item = "palette.dat", .pull_status = 0, .pulled = Bytes(500, 21),
+         .switches = {"-p0"}, .show_status = 0, .tiles_shown = 2, .images = two_images},
+        {.what = "palette.dat of exactly 768 bytes",
+         .archive = group({{"palette.dat", grey_palette()}, {"T.ART", tiles}}),
+         .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
+         .item = "palette.dat", .pull_status = 0, .pulled = grey_palette(),
+         .switches = {"-p0"}, .show_status = 0, .tiles_shown = 2, .images = two_images},
+        {.what = "table_count negative",
+         .archive = group({{"palette.dat", palette_item(grey_palette(), {Bytes(256, 7)}, -2)},
+                           {"T.ART", tiles}}),
+         .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
+         .item = "T.ART", .pull_status = 0, .pulled = tiles,
+         .switches = {"-p0"}, .show_status = 0, .tiles_shown = 2, .images = two_images},
+        // claims of 2 GiB: offsets wrap in 32 bits, the copy stops at the end
+        {.what = "entries claiming 2 GiB",
+         .archive = claims,
+         .head = "KorvaneGroup, entry count: 4 (4h)", .entry_lines = 4,
+         .item = "BIG.DAT", .pull_status = 12, .pull_says = "can't read data",
+         .pulled = slice(claims, 80, claims.size() - 80),
+         .show_status = 0, .tiles_shown = 2, .images = two_images},
+        {.what = "tiles with negative width or height",
+         .archive = with_tiles("N.ART", negative),
+         .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
+         .item = "N.ART", .pull_status = 0, .pulled = negative,
+         .show_status = 0, .tiles_shown = 1, .images = {"hsi00000.raw"},
+         .tiles = negative,
+         .tile_lines = {slot_line(0, -3, 4), slot_line(1, 5, -1), slot_line(2, -32768, -32768)}},
+        {.what = "tile taller than 16384",
+         .archive = with_tiles("Y.ART", tall),
+         .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
+         .item = "Y.ART", .pull_status = 0, .pulled = tall,
+         .show_status = 0, .tiles_shown = 2, .images = two_images,
+         .tiles = tall, .tile_lines = {slot_line(0, 2, 16385), slot_line(1, 1, 1)}},
+        // its image of 1 GiB fails at the file size limit and is removed
+        {.what = "tile of 32767 x 32767",
+         .archive = with_tiles("H.ART", huge),
+         .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
+         .item = "H.ART", .pull_status = 0, .pulled = huge,
+         .show_status = 0, .tiles_shown = 2, .images = {"hsi00001.raw"},
+         .tiles = huge, .tile_lines = {slot_line(0, 32767, 32767)}},
+        {.what = "tile larger than the archive",
+         .archive = with_tiles("O.ART", beyond),
+         .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
+         .item = "O.ART", .pull_status = 0, .pulled = beyond,
+         .show_status = 0, .tiles_shown = 2, .images = two_images,
+         .tiles = beyond, .tile_lines = {slot_line(0, 300, 300), slot_line(1, 2, 2)}},
+        {.what = "tile file ending inside its tables",
+         .archive = with_tiles("C.ART", tables_cut),
+         .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
+         .item = "C.ART", .pull_status = 0, .pulled = tables_cut,
+         .show_status = 0, .tiles_shown = 1, .images = {"hsi00000.raw"},
+         .tiles = tables_cut, .tile_lines = {slot_line(0, 2, 2), slot_line(2, 3, 0)}},
+    };
+}
+
+std::string test_name(const ::testing::TestParamInfo<Shape> &info)
+{
+    std::string name;
+    for (const char *p = info.param.what; *p; p++)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+std::set<std::string> files_in(const ScratchDir &dir)
+{
+    std::set<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir.dir()))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+struct Measured {
+    RunResult run;
+    long peak_kib = -1;
+};
+
+// Runs a real program through peak_rss, which measures it from a small process.
+Measured run_measured(const std::string &program, const std::vector<std::string> &args,
+                      const std::string &cwd, long file_size_limit = 0)
+{
+    ScratchDir report;
+    std::vector<std::string> all = {report.path("peak"), std::to_string(file_size_limit), program};
+    all.insert(all.end(), args.begin(), args.end());
+    Measured m;
+    m.run = run_program(PEAK_RSS, all, cwd);
+    std::string peak = as_string(read_file(report.path("peak")));
+    m.peak_kib = peak.empty() ? -1 : atol(peak.c_str());
+    return m;
+}
+
+void expect_small(const Measured &m, const char *program)
+{
+    EXPECT_GT(m.peak_kib, 0) << program << ": no measure";
+    EXPECT_LT(m.peak_kib, rss_bound_kib) << program << " used " << m.peak_kib << " KiB";
+}
+
+class Damaged : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(Damaged, KvlistListsWhatIsThere)
+{
+    const Shape &s = GetParam();
+    ScratchDir dir;
+    std::string path = dir.write("g.grp", s.archive);
+    Measured m = run_measured(KVLIST, {path}, dir.dir());
+    expect_small(m, "kvlist");
+    EXPECT_EQ(m.run.status, 0);
+    EXPECT_EQ(m.run.err, "");
+    std::string start = list_banner + "\nfile signature: " + s.head + "\n\n" + list_heading;
+    ASSERT_EQ(m.run.out.substr(0, start.size()), start);
+    std::string lines = m.run.out.substr(start.size());
+    ASSERT_EQ(lines.size(), 31u * static_cast<size_t>(s.entry_lines)) << "30 characters an entry";
+    for (size_t end = 30; end < lines.size(); end += 31)
+        EXPECT_EQ(lines[end], '\n');
+    EXPECT_EQ(read_file(path), s.archive) << "the archive must never change";
+    EXPECT_EQ(files_in(dir), std::set<std::string>{"g.grp"});
+}
+
+TEST_P(Damaged, KvpullGivesItsStatusAndOnlyTheBytesThatExist)
+{
+    const Shape &s = GetParam();
+    ScratchDir dir;
+    std::string path = dir.write("g.grp", s.archive);
+    Measured m = run_measured(KVPULL, {path, s.item}, dir.dir());
+    expect_small(m, "kvpull");
+    EXPECT_EQ(m.run.status, s.pull_status);
+    std::string last = m.run.out.substr(m.run.out.rfind('\n', m.run.out.size() - 2) + 1);
+    if (s.pull_says.empty())
+        EXPECT_EQ(last.substr(0, 11), "signature: ") << "nothing after the signature line";
+    else
+        EXPECT_EQ(last, s.pull_says + "\n");
+    std::set<std::string> expected_files = {"g.grp"};
+    if (s.pulled)
+        expected_files.insert(s.item);
+    EXPECT_EQ(files_in(dir), expected_files);
+    if (s.pulled) {
+        EXPECT_EQ(read_file(dir.path(s.item)), *s.pulled);
+    }
+    EXPECT_EQ(read_file(path), s.archive) << "the archive must never change";
+}
+
+// kvshow in this process on the in-memory screen, F10 on every tile, under
+// the file size limit.
+Session show_with_f10(const ScratchDir &dir, const Shape &s)
+{
+    std::vector<std::string> args = s.switches;
+    args.push_back(dir.path("g.grp"));
+    struct sigaction ignore = {}, before_action;
+    ignore.sa_handler = SIG_IGN;
+    rlimit before, limited;
+    EXPECT_EQ(sigaction(SIGXFSZ, &ignore, &before_action), 0);
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    limited = before;
+    if (limited.rlim_cur == RLIM_INFINITY || limited.rlim_cur > export_limit)
+        limited.rlim_cur = export_limit;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    Session session = run_viewer(args, std::vector<uint16_t>(8, KEY_F10), dir.dir());
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    EXPECT_EQ(sigaction(SIGXFSZ, &before_action, nullptr), 0);
+    return session;
+}
+
+TEST_P(Damaged, KvshowEndsCleanlyAndLeavesOnlyWholeImages)
+{
+    const Shape &s = GetParam();
+    ScratchDir dir;
+    std::string path = dir.write("g.grp", s.archive);
+    Session session = show_with_f10(dir, s);
+    EXPECT_EQ(session.status, s.show_status);
+    if (s.show_status == 3) {
+        EXPECT_EQ(session.out, show_banner + "can't find palette\n");
+        EXPECT_EQ(session.stats.opens, 0) << "the screen must not be touched";
+    } else {
+        EXPECT_EQ(session.out, show_banner + show_banner);
+        EXPECT_EQ(session.stats.text_modes, 1) << "the screen goes back to text mode";
+    }
+    EXPECT_EQ(session.stats.key_waits, s.tiles_shown);
+    std::set<std::string> expected_files = s.images;
+    expected_files.insert("g.grp");
+    EXPECT_EQ(files_in(dir), expected_files);
+    for (const std::string &name : s.images) {
+        Bytes image = read_file(dir.path(name));
+        ASSERT_GE(image.size(), 32u) << name;
+        size_t height = image[8] << 8 | image[9], width = image[10] << 8 | image[11];
+        EXPECT_EQ(image.size(), 800 + width * height) << name << " must be whole";
+    }
+    EXPECT_EQ(read_file(path), s.archive) << "the archive must never change";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Damaged, ::testing::ValuesIn(shapes()), test_name);
+
+// The shapes of tile files, read by tilelist as files of their own.
+std::vector<Shape> tile_shapes()
+{
+    std::vector<Shape> out;
+    for (const Shape &s : shapes())
+        if (s.tiles)
+            out.push_back(s);
+    return out;
+}
+
+class DamagedTiles : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(DamagedTiles, TilelistListsTheHeadAsItStands)
+{
+    const Shape &s = GetParam();
+    ScratchDir dir;
+    std::string path = dir.write("t.art", *s.tiles);
+    Measured m = run_measured(TILELIST, {path}, dir.dir());
+    expect_small(m, "tilelist");
+    EXPECT_EQ(m.run.status, 0);
+    EXPECT_EQ(std::count(m.run.out.begin(), m.run.out.end(), '\n'), 257);
+    for (const std::string &line : s.tile_lines)
+        EXPECT_NE(m.run.out.find("\n" + line), std::string::npos) << line;
+    EXPECT_EQ(read_file(path), *s.tiles) << "the tile file must never change";
+    EXPECT_EQ(files_in(dir), std::set<std::string>{"t.art"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, DamagedTiles, ::testing::ValuesIn(tile_shapes()), test_name);
+
+// On a real file, not a device: the write that the limit cuts short is
+// reported, and the archive is untouched.
+TEST(DamagedOutput, KvpullReportsAWriteCutShort)
+{
+    ScratchDir dir;
+    Bytes item(40000, 0x5A);
+    Bytes archive = group({{"ITEM.BIN", item}});
+    std::string path = dir.write("g.grp", archive);
+    Measured m = run_measured(KVPULL, {path, "ITEM.BIN"}, dir.dir(), 20000);
+    EXPECT_EQ(m.run.status, 13);
+    EXPECT_EQ(m.run.out.substr(m.run.out.size() - 24), "can't write output file\n");
+    Bytes written = read_file(dir.path("ITEM.BIN"));
+    EXPECT_LE(written.size(), 20000u);
+    EXPECT_EQ(written, Bytes(written.size(), 0x5A));
+    EXPECT_EQ(read_file(path), archive);
+}
+
+}  // namespace
