@@ -7,7 +7,7 @@
 //   mkbench big OUT            a short text, then BIG.DAT of 1 GiB
 //   mkbench empty-tiles N OUT  palette.dat, then N tile files with every slot empty
 //   mkbench tiles OUT          palette.dat, then 4 tile files of 256 tiles of
-//                              varied sizes up to 320 x 200
+//                              varied sizes up to 320 x 200 (1,024 tiles)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -194,9 +194,12 @@ int make_empty_tiles(uint32_t count, const char *path)
 
 enum { TILE_FILES = 4 };
 
-// Sizes from 1 x 1 to 320 x 200; every 32nd tile fills the screen exactly.
+// Sizes from 1 x 1 to 320 x 200; every 32nd tile fills the screen exactly,
+// and every eighth has the size (so the place) of the one before it.
 void tile_size(int n, int *x, int *y)
 {
+    if (n % 8 == 1)
+        n--;
     uint32_t h = mix(static_cast<uint32_t>(n) + 12345u);
     *x = n % 32 == 0 ? 320 : 1 + static_cast<int>(h % 320u);
     *y = n % 32 == 0 ? 200 : 1 + static_cast<int>((h >> 16) % 200u);

@@ -1,0 +1,603 @@
+#!/bin/bash
+# Benchmarks of the four programs on large inputs of our own making, timed
+# side by side with standard tools in single hyperfine runs, plus system call
+# counts, peak memory, terminal bytes and idle CPU. Writes the figures, as
+# ratios, into docs/performance.md. Not part of the test suite or of CI.
+#
+#   bench/run.sh [--keep]
+#
+# Builds build-bench/ (Release, with the bench programs). Inputs go to a
+# scratch directory: $BENCH_DIR, else a directory in /dev/shm when it has room
+# (so that "from the page cache" holds for every file), else in $TMPDIR or
+# /tmp. It is removed at the end unless --keep is given; a kept one is reused.
+# BENCH_RUNS sets the timed runs per command (default 15). BENCH_BEFORE=REV
+# also builds revision REV (from git archive, into build-bench-before/) and
+# times it side by side with the current programs.
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+keep=0
+[ "${1:-}" = "--keep" ] && keep=1
+runs=${BENCH_RUNS:-15}
+
+# ---- tools ----------------------------------------------------------------
+
+install_missing() {
+    local missing=""
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+            missing="$missing $p"
+    done
+    [ -z "$missing" ] && return 0
+    local as_root=""
+    [ "$(id -u)" != 0 ] && as_root="sudo"
+    echo "Installing:$missing"
+    $as_root apt-get update
+    DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y --no-install-recommends $missing
+}
+tools/deps.sh
+install_missing hyperfine strace tmux xvfb time
+
+build=build-bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKV_BENCH=ON -DKV_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+with_sdl=$(grep -q '^KV_WITH_SDL:BOOL=ON' "$build/CMakeCache.txt" && echo 1 || echo 0)
+before_rev=${BENCH_BEFORE:-}
+if [ -n "$before_rev" ]; then
+    rm -rf build-bench-before
+    mkdir -p build-bench-before/src
+    git archive "$before_rev" | tar -x -C build-bench-before/src
+    cmake -S build-bench-before/src -B build-bench-before -DCMAKE_BUILD_TYPE=Release -DKV_BENCH=ON \
+        -DKV_TESTS=OFF > /dev/null
+    cmake --build build-bench-before -j"$(nproc)" > /dev/null
+fi
+
+# ---- scratch directory and inputs -------------------------------------------
+
+if [ -n "${BENCH_DIR:-}" ]; then
+    scratch=$BENCH_DIR
+elif [ -d /dev/shm ] && [ "$(df -Pk /dev/shm | awk 'NR==2 {print $4}')" -gt 6000000 ]; then
+    scratch=/dev/shm/kvbench-$(id -u)
+else
+    scratch=${TMPDIR:-/tmp}/kvbench-$(id -u)
+fi
+mkdir -p "$scratch"
+cleanup() {
+    tmux -L "kvbench-$$" kill-server 2>/dev/null || true
+    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+    if [ "$keep" = 0 ]; then rm -rf "$scratch"; fi
+}
+trap cleanup EXIT
+ln -sfn "$root/$build/bin" "$scratch/bin"
+[ -n "$before_rev" ] && ln -sfn "$root/build-bench-before/bin" "$scratch/before"
+cd "$scratch"
+
+# Inputs are rewritten only when the generator changed.
+stamp=$(cksum < bin/mkbench)
+if [ "$(cat inputs.stamp 2>/dev/null)" != "$stamp" ]; then
+    echo "Writing the inputs into $scratch"
+    rm -f ./*.grp
+    bin/mkbench entries 1000000 e1m.grp
+    bin/mkbench entries 10 e10.grp
+    bin/mkbench big big.grp
+    bin/mkbench tiles tiles.grp
+    for n in 2500 5000 10000 20000 40000; do bin/mkbench empty-tiles $n empty-$n.grp; done
+    ln -sf empty-10000.grp empty.grp
+    bin/kvmake demo demo.grp
+    echo "$stamp" > inputs.stamp
+fi
+mkdir -p out
+
+# ---- helpers ---------------------------------------------------------------
+
+report=$scratch/report.md
+: > "$report"
+say() { printf '%s\n' "$*" >> "$report"; }
+
+# hf NAME HYPERFINE-ARGUMENTS...: one hyperfine run, its summary kept in NAME.csv
+hf() {
+    local name=$1
+    shift
+    echo "hyperfine: $name"
+    hyperfine -N --warmup 2 --runs "$runs" --export-csv "$name.csv" "$@" >/dev/null
+}
+# field NAME ROW COLUMN: a figure of row ROW (1 = first command) of NAME.csv
+field() {
+    awk -F, -v row="$2" -v col="$3" 'NR == 1 { for (i = 1; i <= NF; i++) c[$i] = i }
+        NR == row + 1 { print $(c[col]) }' "$1.csv"
+}
+# ratio NAME ROW-A ROW-B COLUMN: A's figure over B's, two decimals
+ratio() {
+    awk -v a="$(field "$1" "$2" "$4")" -v b="$(field "$1" "$3" "$4")" 'BEGIN { printf "%.2f", a / b }'
+}
+# table NAME: the commands of NAME.csv with median, min and max in ms
+table() {
+    say "| command | median | min | max | user | system |"
+    say "|---|---:|---:|---:|---:|---:|"
+    awk -F, 'NR > 1 { printf "| `%s` | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.1f ms |\n",
+        $1, 1000 * $4, 1000 * $7, 1000 * $8, 1000 * $5, 1000 * $6 }' "$1.csv" >> "$report"
+}
+verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v + 0 <= limit + 0) ? "met" : "**not met**" }'; }
+targets=$scratch/targets.md
+: > "$targets"
+target() { printf '| %s | %s | %s | %s |\n' "$1" "$2" "$3" "$4" >> "$targets"; }
+
+# CPU time in seconds of process $1 and all its threads so far: nanoseconds
+# from schedstat, else clock ticks from stat where the kernel has no schedstat.
+cpu_seconds() {
+    if [ -r /proc/"$1"/schedstat ]; then
+        cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%.4f", ns / 1e9 }'
+    else
+        awk -v hz="$(getconf CLK_TCK)" '{ printf "%.4f", ($14 + $15) / hz }' /proc/"$1"/stat
+    fi
+}
+
+# ---- kvpull of a 1 GiB item against dd -------------------------------------
+
+big_offset=$((16#$(bin/kvlist big.grp | awk '$1 == "BIG.DAT" { print $2 }')))
+big_size=$((1 << 30))
+dd_command="dd if=../big.grp of=BIG.dd bs=1M iflag=skip_bytes,count_bytes skip=$big_offset count=$big_size status=none"
+cd out
+hf ../pull-big -n kvpull "../bin/kvpull ../big.grp BIG.DAT" -n dd "$dd_command"
+cmp BIG.DAT BIG.dd
+LD_PRELOAD=$root/$build/bench/libstdio_sizes.so ../bin/kvpull ../big.grp BIG.DAT 2> ../stdio-sizes.txt >/dev/null
+strace -c -e trace=read,write -o ../pull-big.strace ../bin/kvpull ../big.grp BIG.DAT >/dev/null
+rm -f BIG.DAT BIG.dd
+cd ..
+pull_ratio=$(ratio pull-big 1 2 median)
+pull_ratio_min=$(ratio pull-big 1 2 min)
+say "## kvpull of a 1 GiB item, against dd"
+say ""
+say "Input \`big.grp\`: a short text, then \`BIG.DAT\` of 1 GiB at offset $big_offset, in the"
+say "page cache; both write their copy into \`out/\` in the same directory. Run in \`out/\`:"
+say ""
+say '```'
+say "hyperfine -N --warmup 2 --runs $runs -n kvpull '../bin/kvpull ../big.grp BIG.DAT' \\"
+say "    -n dd '$dd_command'"
+say '```'
+say ""
+table pull-big
+say ""
+say "kvpull / dd: **$pull_ratio** on the medians, $pull_ratio_min on the minimums. The copies are"
+say "byte-identical (\`cmp\`)."
+say ""
+say "What kvpull asks of stdio (counted by \`LD_PRELOAD=build-bench/bench/libstdio_sizes.so\`):"
+say "\`$(cat stdio-sizes.txt)\`. What reaches the system beneath"
+say "(\`strace -c -e trace=read,write\`): $(awk '$NF == "read" { r = $4 } $NF == "write" { w = $4 } END { printf "%d reads and %d writes", r, w }' pull-big.strace)"
+say "for 1 GiB each way, i.e. blocks of 1 MiB."
+say ""
+target "kvpull of a 1 GiB item vs dd, page cache" "at most 1.15 x" \
+    "$pull_ratio x (min $pull_ratio_min x); every fread/fwrite at most $(sed 's/.*largest \([0-9]*\) bytes;.*/\1/' stdio-sizes.txt) bytes" \
+    "$(verdict "$pull_ratio" 1.15)"
+
+# ---- kvlist of 1,000,000 entries against the yardstick ----------------------
+
+bin/kvlist e1m.grp > out/kvlist.txt
+bin/baseline_list e1m.grp > out/baseline.txt
+cmp out/kvlist.txt out/baseline.txt
+hf list-1m --output=out/list.out -n kvlist "bin/kvlist e1m.grp" -n baseline_list "bin/baseline_list e1m.grp"
+list_ratio=$(ratio list-1m 1 2 median)
+list_ratio_min=$(ratio list-1m 1 2 min)
+say "## kvlist of 1,000,000 entries, against a minimal lister"
+say ""
+say "\`bench/baseline_list.c\` reads the directory in 1 MiB blocks, formats by hand and writes"
+say "1 MiB blocks; its output is byte-identical to kvlist's (\`cmp\`, $(wc -c < out/kvlist.txt) bytes)."
+say ""
+say '```'
+say "hyperfine -N --warmup 2 --runs $runs --output=out/list.out \\"
+say "    -n kvlist 'bin/kvlist e1m.grp' -n baseline_list 'bin/baseline_list e1m.grp'"
+say '```'
+say ""
+table list-1m
+say ""
+say "kvlist / minimal lister: **$list_ratio** on the medians, $list_ratio_min on the minimums."
+say ""
+target "kvlist of 1,000,000 entries to a file vs minimal C lister" "at most 5 x" \
+    "$list_ratio x (min $list_ratio_min x)" "$(verdict "$list_ratio" 5)"
+
+# ---- kvpull of the last entry against kvlist to /dev/null --------------------
+
+cd out
+hf ../pull-last -n kvpull "../bin/kvpull ../e1m.grp LAST.DAT" -n kvlist "../bin/kvlist ../e1m.grp"
+strace -e trace=openat,read,lseek -o ../pull-last.strace ../bin/kvpull ../e1m.grp LAST.DAT >/dev/null
+cd ..
+last_ratio=$(ratio pull-last 1 2 median)
+last_ratio_min=$(ratio pull-last 1 2 min)
+group_fd=$(awk -F'= ' '/e1m.grp/ { print $NF; exit }' pull-last.strace)
+last_reads=$(grep -c "^read($group_fd," pull-last.strace || true)
+last_seeks=$(grep -c "^lseek($group_fd," pull-last.strace || true)
+say "## kvpull of the last of 1,000,000 entries, against kvlist to /dev/null"
+say ""
+say '```'
+say "cd out; hyperfine -N --warmup 2 --runs $runs -n kvpull '../bin/kvpull ../e1m.grp LAST.DAT' \\"
+say "    -n kvlist '../bin/kvlist ../e1m.grp'"
+say '```'
+say ""
+table pull-last
+say ""
+say "kvpull / kvlist: **$last_ratio** on the medians, $last_ratio_min on the minimums. One pass:"
+say "\`strace -e trace=read,lseek\` shows $last_reads reads and $last_seeks seeks of the archive for its"
+say "$(( $(wc -c < e1m.grp) / 1048576 )) MiB (directory of $((16 * 1000001 / 1048576)) MiB read in 1 MiB blocks, once, then the item)."
+say ""
+target "kvpull of the last of 1,000,000 entries vs kvlist to /dev/null" "at most 1 x" \
+    "$last_ratio x (min $last_ratio_min x), one pass" "$(verdict "$last_ratio" 1)"
+
+# ---- kvshow -sa32767 over 10,000 empty tile files ---------------------------
+
+# scan_counts N: "preads reads seeks first-pread-offset key-waits" for empty-N.grp
+scan_counts() {
+    strace -e trace=openat,close,read,pread64,lseek -o scan-$1.strace \
+        bin/kvshow_memory 0 -sa32767 empty-$1.grp > /dev/null 2> scan-$1.err
+    local fd
+    fd=$(awk -F'= ' '/empty-'"$1"'.grp/ { print $NF; exit }' scan-$1.strace)
+    awk -v fd="$fd" -v name="empty-$1.grp" -v waits="$(sed 's/key waits: //' scan-$1.err)" '
+        index($0, name) { open = 1; next }
+        !open { next }
+        index($0, "close(" fd ")") == 1 { open = 0 }
+        index($0, "pread64(" fd ",") == 1 && / 2048, / {
+            n++; split($0, f, ", "); off = f[4] + 0; if (first == "" || off < first) first = off }
+        index($0, "pread64(" fd ",") == 1 && !/ 2048, / { other++ }
+        index($0, "read(" fd ",") == 1 { reads++ }
+        index($0, "lseek(" fd ",") == 1 { seeks++ }
+        END { printf "%d %d %d %s %d %d\n", n, reads, seeks, first, waits, other }' scan-$1.strace
+}
+set -- $(scan_counts 10000)
+scan_preads=$1 scan_reads=$2 scan_seeks=$3 scan_first=$4 scan_waits=$5 scan_other=$6
+palette_size=$((16#$(bin/kvlist empty.grp | awk '$1 == "palette.dat" { print $3 }')))
+expected_first=$(( (10001 + 1) * 16 + palette_size + 127 * 2064 + 16 ))
+walk_blocks=$(( (16 * 10002 + 4095) / 4096 ))
+say "## kvshow -sa32767 over 10,000 tile files with every slot empty"
+say ""
+say "\`bin/kvshow_memory\` is kvshow itself (the same \`kvshow_main\`) on the in-memory screen, so"
+say "that it runs without a display or terminal:"
+say ""
+say '```'
+say "strace -e trace=openat,close,read,pread64,lseek -o scan.strace bin/kvshow_memory 0 -sa32767 empty-10000.grp"
+say '```'
+say ""
+say "- table reads: **$scan_preads** positioned reads (\`pread64\`) of 2048 bytes, one per tile file"
+say "  from the 128th on (10,000 - 127 = 9,873); the first at offset $scan_first, the tables of"
+say "  tile file 128 (expected $expected_first), so the first 127 files were passed unread;"
+say "  other positioned reads of the archive: $scan_other"
+say "- other reads of the archive: $scan_reads, and $scan_seeks seeks, from open to close: the"
+say "  walk's buffered 4 KiB blocks of its $((16 * 10002)) bytes of head and directory ($walk_blocks"
+say "  blocks) and the header and palette look-ups before it. None is made for a tile file."
+say "- key waits: $scan_waits"
+say ""
+say "A positioned read is the seek and the read in one system call, and it leaves the"
+say "directory walk's buffered stream where it stands, so the walk never re-reads a block."
+say "Before this change every browsed tile file cost two seeks and two or three reads (the"
+say "tables through the stream, then the stream put back and its directory block read again):"
+say "24,736 reads and 19,749 seeks for this run. Where there is no positioned read (Windows,"
+say "a stream without a descriptor) the tables are read through the stream as before."
+say ""
+scan_ok=$([ "$scan_preads" = 9873 ] && [ "$scan_first" = "$expected_first" ] && [ "$scan_waits" = 0 ] &&
+          [ "$scan_reads" -le $((walk_blocks + 8)) ] && [ "$scan_seeks" -le 4 ] && echo met || echo "**not met**")
+target "kvshow -sa32767, 10,000 empty tile files: reads" "127 files unread, then 1 seek + 1 table read each, no key wait" \
+    "$scan_preads pread64 of 2048 bytes (seek and read in one call), first at the 128th file; $scan_reads reads and $scan_seeks seeks in all, none per file; $scan_waits key waits" \
+    "$scan_ok"
+
+scan_runs=$((runs < 30 ? 30 : runs))  # runs of 15 to 150 ms: cheap, and noisy
+echo "hyperfine: scan"
+hyperfine -N --warmup 2 --runs "$scan_runs" --export-csv scan.csv \
+    -L n 2500,5000,10000,20000,40000 "bin/kvshow_memory 0 -sa32767 empty-{n}.grp" > /dev/null
+say "Time against the number of entries (one hyperfine run):"
+say ""
+say '```'
+say "hyperfine -N --warmup 2 --runs $scan_runs -L n 2500,5000,10000,20000,40000 'bin/kvshow_memory 0 -sa32767 empty-{n}.grp'"
+say '```'
+say ""
+say "| tile files | median | min | max | table reads | per added file, medians | per added file, minimums |"
+say "|---:|---:|---:|---:|---:|---:|---:|"
+# step_cost T PREVIOUS-T N PREVIOUS-N: µs per tile file added since the size before
+step_cost() {
+    awk -v t="$1" -v pt="$2" -v n="$3" -v pn="$4" \
+        'BEGIN { if (pn > 0) printf "%.2f", 1e6 * (t - pt) / (n - pn) }'
+}
+previous_n=0 previous_t=0 previous_min=0 slopes="" min_slopes=""
+for row in 1 2 3 4 5; do
+    n=$(field scan $row parameter_n)
+    t=$(field scan $row median)
+    mn=$(field scan $row min)
+    preads=$(set -- $(scan_counts "$n"); echo "$1")
+    slope=$(step_cost "$t" "$previous_t" "$n" "$previous_n")
+    min_slope=$(step_cost "$mn" "$previous_min" "$n" "$previous_n")
+    [ -n "$slope" ] && slopes="$slopes $slope" && min_slopes="$min_slopes $min_slope"
+    awk -v n="$n" -v t="$t" -v mn="$mn" -v mx="$(field scan $row max)" -v p="$preads" \
+        -v s="$slope" -v ms="$min_slope" 'BEGIN { printf "| %d | %.1f ms | %.1f ms | %.1f ms | %d | %s | %s |\n",
+        n, 1000 * t, 1000 * mn, 1000 * mx, p, s == "" ? "" : s " µs", ms == "" ? "" : ms " µs" }' >> "$report"
+    previous_n=$n previous_t=$t previous_min=$mn
+done
+# linear: the cost per added file varies by less than a factor of 2 from step to
+# step, judged on the minimums, the figure of each size least disturbed by other jobs
+linear=$(echo "$min_slopes" | awk '{ lo = hi = $1; for (i = 2; i <= NF; i++) { if ($i < lo) lo = $i; if ($i > hi) hi = $i } }
+    END { print (lo > 0 && hi <= 2 * lo) ? "met" : "**not met**" }')
+say ""
+say "The table reads grow one for one with the tile files. The cost of each added tile file"
+say "(the last two columns: the time between two sizes over the files between them) is judged"
+say "on the minimums, the figure of each size least disturbed by other jobs: the scan is"
+say "linear when it varies by less than a factor of 2 from step to step ($linear)."
+say ""
+target "kvshow -sa32767 scan time against entries" "linear" \
+    "µs per added tile file (minimums):$min_slopes; (medians):$slopes" "$linear"
+
+# ---- peak memory ----------------------------------------------------------------
+
+bin/kvpull tiles.grp TILES003.ART > /dev/null
+bin/kvpull empty.grp T0009999.ART > /dev/null
+say "## Peak memory (maximum resident set)"
+say ""
+say 'Each run as `/usr/bin/time -f %M COMMAND`, in KiB:'
+say ""
+say "| command | KiB |"
+say "|---|---:|"
+peak=0
+cd out
+while read -r command; do
+    kib=$(/usr/bin/time -f %M $command 2>&1 >/dev/null | tail -1)
+    say "| \`$command\` | $kib |"
+    [ "$kib" -gt "$peak" ] && peak=$kib
+done <<EOF
+../bin/kvlist ../e10.grp
+../bin/kvlist ../e1m.grp
+../bin/kvlist ../big.grp
+../bin/kvlist ../tiles.grp
+../bin/kvlist ../empty.grp
+../bin/kvpull ../e10.grp LAST.DAT
+../bin/kvpull ../e1m.grp LAST.DAT
+../bin/kvpull ../big.grp BIG.DAT
+../bin/kvpull ../tiles.grp TILES003.ART
+../bin/kvpull ../empty.grp T0009999.ART
+../bin/tilelist ../e10.grp
+../bin/tilelist ../e1m.grp
+../bin/tilelist ../big.grp
+../bin/tilelist ../TILES003.ART
+../bin/tilelist ../T0009999.ART
+EOF
+rm -f BIG.DAT
+cd ..
+say ""
+say "The buffers are static and sized at build time (kvpull: one 16 KiB copy buffer and two"
+say "1 MiB stdio buffers; kvlist: a 64 KiB input and a 16 KiB output buffer), so no input can"
+say "raise the peak beyond them: an input of a few KiB touches less of them, any input of"
+say "more than 1 MiB touches all, whether it holds 10 entries or 1,000,000."
+say ""
+target "peak memory of kvlist, kvpull, tilelist" "below 8 MiB, independent of the entries" \
+    "at most $peak KiB over all inputs above" "$(verdict "$peak" 8191)"
+
+# ---- kvshow in the terminal -------------------------------------------------------
+
+bin/frame_bytes demo.grp > frames-demo.txt 2> frames-demo.log
+bin/frame_bytes -full demo.grp > frames-demo-full.txt 2> frames-demo-full.log
+bin/frame_bytes tiles.grp > frames-tiles.txt 2> frames-tiles.log
+bin/frame_bytes -full tiles.grp > frames-tiles-full.txt 2> frames-tiles-full.log
+# frames 2, 10, 18, ... of tiles.grp follow a tile of the same size and place
+same=$(awk 'NR % 8 == 2 { b += $3; w += $5; c += $8; n++ }
+    END { printf "%d frames, %.0f bytes and %.0f cells written on average, %.0f cells changed", n, b / n, w / n, c / n }' frames-tiles.log)
+summary() { tail -1 "$1" | sed 's/^frames [0-9]*, //'; }
+
+# The real binary in a terminal of 330 x 110 cells (tmux), every write counted.
+sock=kvbench-$$
+rm -f term.done term.strace
+# no display in there, so it is the terminal even on a desktop
+tmux -L "$sock" -f /dev/null new-session -d -c "$scratch" -x 330 -y 110 \
+    "env -u DISPLAY -u WAYLAND_DISPLAY strace -o term.strace -e trace=openat,read,write,poll bin/kvshow demo.grp > /dev/null; touch term.done"
+demo_frames=$(grep -c '^frame ' frames-demo.log)
+for i in $(seq 1 100); do grep -q '^poll(' term.strace 2>/dev/null && break; sleep 0.1; done
+for i in $(seq 1 "$demo_frames"); do
+    tmux -L "$sock" send-keys Space
+    sleep 0.3
+done
+for i in $(seq 1 100); do [ -e term.done ] && break; sleep 0.1; done
+tmux -L "$sock" kill-server 2>/dev/null || true
+tty_fd=$(awk -F'= ' '/"\/dev\/tty"/ && $NF + 0 > 0 { fd = $NF } END { print fd }' term.strace)
+# per key wait: the writes since the last one (the first also holds the mode switch's two)
+awk -v fd="$tty_fd" '
+    index($0, "write(" fd ",") == 1 { n++; split($0, r, "= "); sizes = sizes (sizes == "" ? "" : " + ") r[2] }
+    index($0, "poll(") == 1 { k++; printf "frame %d: %d writes (%s bytes)\n", k, n, sizes; n = 0; sizes = "" }
+' term.strace > term-writes.txt
+frame_writes_max=$(awk 'NR > 1 { if ($3 > m) m = $3 } END { print m + 0 }' term-writes.txt)
+first_writes=$(awk 'NR == 1 { print $3 }' term-writes.txt)
+say "## kvshow in the terminal"
+say ""
+say "\`bin/frame_bytes\` runs kvshow on the in-memory screen and passes every frame through the"
+say "terminal encoder as the terminal screen does (320 x 100 cells, 1:1), after the black"
+say "picture of the mode switch; with \`-full\` every frame is a new picture on a cleared"
+say "terminal. It parses what the encoder sends: colour codes that set a colour already in"
+say "force, and cells written whose colours did not change, must both be 0."
+say ""
+say '```'
+say "bin/frame_bytes demo.grp; bin/frame_bytes -full demo.grp"
+say "bin/frame_bytes tiles.grp; bin/frame_bytes -full tiles.grp"
+say '```'
+say ""
+say "| input | frames | bytes per frame, changes from the tile before | as full new pictures |"
+say "|---|---:|---|---|"
+say "| demo archive | $demo_frames | $(summary frames-demo.txt) | $(summary frames-demo-full.txt) |"
+say "| 1,024 tiles up to 320 x 200 | $(grep -c '^frame ' frames-tiles.log) | $(summary frames-tiles.txt) | $(summary frames-tiles-full.txt) |"
+say ""
+say "The demo archive, frame by frame (bytes sent after the frame before; bytes as a full new picture):"
+say ""
+say "| frame | bytes | cells written = changed | colour codes | as a full picture |"
+say "|---:|---:|---:|---:|---:|"
+paste -d' ' frames-demo.log frames-demo-full.log | awk '{ printf "| %d | %d | %d | %d | %d |\n", $2, $3, $5, $10, $17 }' \
+    >> "$report"
+say ""
+say "Tiles that follow one of the same size and place (every eighth of the 1,024): $same."
+say ""
+say "The real kvshow in a tmux terminal of 330 x 110 cells, keys sent with \`tmux send-keys\`:"
+say ""
+say '```'
+say "strace -o term.strace -e trace=openat,read,write,poll bin/kvshow demo.grp"
+say '```'
+say ""
+say "Writes to the terminal before each key wait:"
+say ""
+say '```'
+cat term-writes.txt >> "$report"
+say '```'
+say ""
+say "The first key wait follows the mode switch's two writes (alternate screen, black"
+say "picture); every frame is one write of exactly the bytes \`frame_bytes\` counts."
+say ""
+terminal_ok=$([ "$frame_writes_max" = 1 ] && [ "$first_writes" = 3 ] &&
+              grep -q 'redundant colour codes 0, cells written beyond the changed ones 0' frames-tiles.txt &&
+              grep -q 'redundant colour codes 0, cells written beyond the changed ones 0' frames-demo-full.txt &&
+              echo met || echo "**not met**")
+target "kvshow terminal: writes and colour codes per frame" "1 write, no code already in force, only changed cells" \
+    "$frame_writes_max write per frame; 0 redundant codes; 0 unchanged cells written; demo: $(summary frames-demo.txt | sed 's/;.*//')" \
+    "$terminal_ok"
+
+# ---- idle CPU -----------------------------------------------------------------
+
+tmux -L "$sock" -f /dev/null new-session -d -c "$scratch" -x 330 -y 110 \
+    "echo \$\$ > term.pid; exec env -u DISPLAY -u WAYLAND_DISPLAY bin/kvshow demo.grp"
+sleep 2
+pid=$(cat term.pid)
+cpu_before=$(cpu_seconds "$pid")
+sleep 10
+cpu_after=$(cpu_seconds "$pid")
+tmux -L "$sock" kill-server 2>/dev/null || true
+terminal_idle=$(awk -v a="$cpu_after" -v b="$cpu_before" 'BEGIN { printf "%.4f", a - b }')
+say "## CPU while waiting for a key"
+say ""
+say "CPU time of the process and all its threads (\`/proc/PID/task/*/schedstat\`) over 10 seconds"
+say "of waiting on the first tile of the demo archive, started 2 seconds before."
+say ""
+say "- terminal (tmux, \`bin/kvshow demo.grp\`): **$terminal_idle s**"
+window_idle=""
+if [ "$with_sdl" = 1 ]; then
+    display=""
+    for n in $(seq 91 99); do [ -e /tmp/.X$n-lock ] || { display=:$n; break; }; done
+    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+    xvfb_pid=$!
+    sleep 1
+    # no controlling terminal, so it is the window or nothing
+    rm -f window.pid
+    DISPLAY=$display setsid sh -c 'echo $$ > window.pid; exec bin/kvshow demo.grp' > window.out 2>&1 < /dev/null &
+    sleep 2
+    pid=$(cat window.pid 2>/dev/null || echo 0)
+    if [ "$pid" != 0 ] && kill -0 "$pid" 2>/dev/null; then
+        cpu_before=$(cpu_seconds "$pid")
+        sleep 10
+        cpu_after=$(cpu_seconds "$pid")
+        window_threads=$(ls /proc/"$pid"/task | wc -l)
+        kill "$pid" 2>/dev/null || true
+        window_idle=$(awk -v a="$cpu_after" -v b="$cpu_before" 'BEGIN { printf "%.4f", a - b }')
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+fi
+if [ -n "$window_idle" ]; then
+    say "- window (Xvfb, \`DISPLAY=$display setsid bin/kvshow demo.grp\`): **$window_idle s**, $window_threads"
+    say "  threads. Without a controlling terminal the window is its only screen: had it failed"
+    say "  to open, kvshow would have ended at once with \"can't open screen\"."
+    target "kvshow window: CPU while waiting for a key" "none" "$window_idle s over 10 s (terminal: $terminal_idle s)" \
+        "$(verdict "$window_idle" 0.05)"
+else
+    say "- window: pending (this build has no window screen, or it could not be opened)"
+    target "kvshow window: CPU while waiting for a key" "none" "pending; terminal: $terminal_idle s over 10 s" "pending"
+fi
+say ""
+
+# ---- before and after -------------------------------------------------------------
+
+if [ -n "$before_rev" ]; then
+    cd out
+    hf ../was-pull-big -n before "../before/kvpull ../big.grp BIG.DAT" -n after "../bin/kvpull ../big.grp BIG.DAT" \
+        -n dd "$dd_command"
+    hf ../was-pull-last -n before "../before/kvpull ../e1m.grp LAST.DAT" -n after "../bin/kvpull ../e1m.grp LAST.DAT"
+    rm -f BIG.DAT BIG.dd
+    cd ..
+    hf was-list -n before "before/kvlist e1m.grp" -n after "bin/kvlist e1m.grp" -n baseline_list "bin/baseline_list e1m.grp" \
+        --output=out/list.out
+    hf was-scan -n before "before/kvshow_memory 0 -sa32767 empty.grp" -n after "bin/kvshow_memory 0 -sa32767 empty.grp"
+    strace -c -e trace=read,pread64,lseek -o was-scan.strace before/kvshow_memory 0 -sa32767 empty.grp > /dev/null 2>&1
+    calls() { awk -v name="$2" '$NF == name { print $4 }' "$1"; }
+    say "## Before and after"
+    say ""
+    say "The programs of revision \`$before_rev\` (\`before/\`, built the same way) against the current"
+    say "ones, each group in one hyperfine run; ratios are to the current program. The commands"
+    say "are those of the sections above, with \`before/\` for the earlier programs."
+    say ""
+    for group in "was-pull-big:kvpull of the 1 GiB item (in out/)" \
+                 "was-pull-last:kvpull of the last of 1,000,000 entries (in out/)" \
+                 "was-list:kvlist of 1,000,000 entries to a file" \
+                 "was-scan:kvshow -sa32767 over 10,000 empty tile files"; do
+        say "${group#*:}:"
+        say ""
+        table "${group%%:*}"
+        say ""
+    done
+    say "before / after: kvpull of 1 GiB $(ratio was-pull-big 1 2 median), kvpull of the last entry"
+    say "$(ratio was-pull-last 1 2 median), kvlist of 1,000,000 entries $(ratio was-list 1 2 median) (against the minimal"
+    say "lister: before $(ratio was-list 1 3 median), after $(ratio was-list 2 3 median)), the -sa32767 scan $(ratio was-scan 1 2 median)."
+    say "System calls of the scan before: $(calls was-scan.strace read) reads and $(calls was-scan.strace lseek) seeks"
+    say "(\`strace -c -e trace=read,pread64,lseek before/kvshow_memory 0 -sa32767 empty.grp\`, the"
+    say "libraries' loading included)."
+    say ""
+fi
+
+# ---- docs/performance.md ---------------------------------------------------------
+
+{
+    echo "# Performance"
+    echo ""
+    echo "Written by \`bench/run.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'); run it again to refresh every figure."
+    echo "Absolute times on shared machines are noisy, so the figures quoted are ratios of"
+    echo "programs timed side by side in one hyperfine run ($runs runs each after 2 warm-ups;"
+    echo "medians, with min and max in the tables)."
+    echo ""
+    echo "Machine: $(lscpu | sed -n 's/^Model name: *//p' | head -1), \`nproc\` $(nproc) (sold as 2 cores"
+    echo "and shared with other jobs), Linux $(uname -r), glibc $(ldd --version | head -1 | awk '{ print $NF }'),"
+    echo "$(g++ --version | head -1), $(hyperfine --version). Build: \`$build/\`, Release. Inputs in \`$scratch\`"
+    echo "(\`bin\` there links to \`$build/bin\`), written by \`bench/mkbench.cpp\`:"
+    echo ""
+    echo "| file | what | bytes |"
+    echo "|---|---|---:|"
+    echo "| \`e1m.grp\` | 1,000,000 entries of 0 to 63 bytes, the last \`LAST.DAT\` of 4 KiB | $(wc -c < e1m.grp) |"
+    echo "| \`e10.grp\` | the same with 10 entries | $(wc -c < e10.grp) |"
+    echo "| \`big.grp\` | a short text and \`BIG.DAT\` of 1 GiB | $(wc -c < big.grp) |"
+    echo "| \`empty-10000.grp\` | \`palette.dat\` and 10,000 tile files with every slot empty (also 2,500 to 40,000) | $(wc -c < empty-10000.grp) |"
+    echo "| \`tiles.grp\` | \`palette.dat\` and 1,024 tiles of varied sizes up to 320 x 200 in 4 tile files | $(wc -c < tiles.grp) |"
+    echo "| \`demo.grp\` | the demo archive (\`kvmake demo\`) | $(wc -c < demo.grp) |"
+    echo ""
+    echo "## Targets"
+    echo ""
+    echo "| target | limit | measured | |"
+    echo "|---|---|---|---|"
+    cat "$targets"
+    echo ""
+    cat <<'EOF'
+## What the programs do for these figures
+
+Every output byte is as before; only the way to it changed.
+
+- kvlist: the archive stream has a 64 KiB stdio buffer (static, `setvbuf`), so the
+  directory comes in 64 KiB blocks rather than 4 KiB ones, still through two buffered
+  reads per entry. Around them a line costs a few instructions: the name is
+  right-aligned by a fixed 12-byte fill and a fixed 12-byte copy (plain moves; what
+  spills past the name field is overwritten by the columns after it), and each hex
+  column is eight fixed steps, its length from the leading zero bits. Before, the
+  variable-length `memset` and `memcpy` of the name and the blank fill of the hex
+  loop were library calls on every line. Lines still go out in 16 KiB blocks.
+- group module: those two reads per entry are `fread_unlocked` where the C library is
+  glibc (plain `fread` elsewhere): a group stream is never shared between threads.
+- kvpull: the archive and the output file have 1 MiB stdio buffers (static), so the
+  system sees 1 MiB reads and writes while every `fread` and `fwrite` of the copy
+  still asks for at most 16384 bytes through the one 16 KiB copy buffer. Peak memory
+  stays at about 3.5 MiB.
+- kvshow: a tile file's tables are one positioned read (`pread`) that leaves the
+  directory walk's stream where it stands, and the browser puts that stream back only
+  when something was read through it (a drawn tile, an export), so a browsed tile
+  file with nothing to draw costs exactly one system call and the walk never reads a
+  directory block twice. Where there is no positioned read (Windows, a stream
+  without a descriptor) the tables are read through the stream as before.
+- kvshow's terminal picture needed nothing: its encoder already gathers a frame in
+  one buffer (one write), sends only the cells that changed and no colour in force.
+EOF
+    echo ""
+    cat "$report"
+} > "$root/docs/performance.md"
+echo "Wrote docs/performance.md"
+cat "$targets"
