@@ -13,7 +13,9 @@
 #include <cstring>
 
 #if !defined(_WIN32)
+#include <atomic>
 #include <csignal>
+
 #include <pthread.h>
 #endif
 
@@ -38,7 +40,6 @@ SDL_Renderer *renderer;
 SDL_Texture *texture;
 int sdl_started;
 int closed;  // the user closed the window: every key is Esc from now on
-int exit_close_registered;
 char title[TITLE_SIZE];
 
 Uint32 colours[256];  // ARGB8888 of each palette index
@@ -155,12 +156,16 @@ void redraw()
 // SDL's own handlers would turn these into SDL_QUIT, which also means "the
 // window was closed". Instead they are blocked, and a thread takes them with
 // sigwait and passes each one on as an event, so that the window is closed
-// from the main thread, never from a signal handler.
+// from the main thread, never from a signal handler. (A signal ignored when
+// the program started, as nohup does with SIGHUP, stays ignored.)
 const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+const int STOP_SIGNAL = SIGQUIT;  // sent to the thread alone when it is to end
 sigset_t ending_set, mask_before;
 pthread_t signal_thread;
-int signals_taken;     // blocked, with the thread waiting for them
-Uint32 signal_event;   // event type registered for a signal that came
+int signals_taken;                   // blocked, with the thread waiting for them
+std::atomic<int> stopping;           // the thread is to end at its next signal
+std::atomic<int> signal_came;        // the first signal taken, 0 for none
+Uint32 signal_event;                 // event type registered for a signal that came
 int signal_event_made;
 
 void *pass_signals_on(void *)
@@ -169,16 +174,17 @@ void *pass_signals_on(void *)
         int number = 0;
         if (sigwait(&ending_set, &number) != 0)
             continue;
-        // not cancelled half-way through SDL's queue
-        int state;
-        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
+        if (stopping.load() && number == STOP_SIGNAL)
+            return nullptr;
+        int none = 0;
+        signal_came.compare_exchange_strong(none, number);
+        if (stopping.load())
+            return nullptr;  // the window is closing: window_set_mode sees signal_came
         SDL_Event event = {};
         event.type = signal_event;
         event.user.code = number;
         SDL_PushEvent(&event);
-        pthread_setcancelstate(state, nullptr);
     }
-    return nullptr;
 }
 
 // Before SDL starts, so that every thread SDL makes has them blocked too.
@@ -197,16 +203,21 @@ int take_signals()
         signal_event = SDL_RegisterEvents(1);
         signal_event_made = signal_event != static_cast<Uint32>(-1);
     }
+    stopping.store(0);
+    signal_came.store(0);
     if (!signal_event_made || pthread_create(&signal_thread, nullptr, pass_signals_on, nullptr) != 0)
         return 1;
     signals_taken = 1;
     return 0;
 }
 
+// Ends the thread by a signal to it alone (sigwait wakes for nothing else);
+// it ends on its own if a real signal comes first.
 void stop_taking_signals()
 {
     if (signals_taken) {
-        pthread_cancel(signal_thread);
+        stopping.store(1);
+        pthread_kill(signal_thread, STOP_SIGNAL);
         pthread_join(signal_thread, nullptr);
         signals_taken = 0;
     }
@@ -223,6 +234,11 @@ int is_signal_event(const SDL_Event &event)
     return signal_event_made && event.type == signal_event;
 }
 
+int signal_taken()
+{
+    return signal_came.load();
+}
+
 #else
 
 // Windows: SDL's own handling (Ctrl-C gives SDL_QUIT, which acts as Esc).
@@ -231,11 +247,15 @@ int take_signals() { return 0; }
 void stop_taking_signals() {}
 void unblock_signals() {}
 int is_signal_event(const SDL_Event &) { return 0; }
+int signal_taken() { return 0; }
 
 #endif
 
 // ---- opening and closing ----
 
+// No atexit for this: whatever ends the process, the display closes its
+// windows with the connection, and SDL must not be run again from inside an
+// exit that SDL or Xlib started (a lost display server ends the run so).
 void close_window()
 {
     stop_taking_signals();
@@ -253,11 +273,6 @@ void close_window()
         sdl_started = 0;
         unblock_signals();
     }
-}
-
-void close_at_exit()
-{
-    close_window();
 }
 
 // A renderer that draws into the window: the accelerated one if it works.
@@ -327,8 +342,6 @@ int open_window()
         return 1;
     }
     SDL_StopTextInput();  // keys are read as physical keys, never composed
-    if (!exit_close_registered && atexit(close_at_exit) == 0)
-        exit_close_registered = 1;
     colours_valid = 0;
     closed = 0;
     return 0;
@@ -413,6 +426,8 @@ void window_set_mode(int mode)
 {
     if (mode != MODE_GRAPHICS) {
         close_window();
+        if (signal_taken() != 0)  // it came while the run was ending anyway
+            exit(128 + signal_taken());
         return;
     }
     if (window == nullptr && open_window() != 0)

@@ -1,0 +1,510 @@
+// The real kvshow in a real window: a private Xvfb server, keys sent with
+// xdotool, the screen read back with xwd and decoded here. The window must
+// show exactly the frames the in-memory screen shows for the same keys, at
+// 4:3 with sharp pixels and black bars, and end the way the terminal does.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backend.h"
+#include "screen.h"
+#include "viewer_session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string banner = "\nKorvane graphics viewer v0.9 by Perrowin\n";
+const char *const title_pattern = "^kvshow - demo\\.grp$";
+const int WAIT_MS = 20000;  // for anything to happen; sanitizer builds are slow
+
+// ---- processes ----
+
+// A child that dies with the test (PR_SET_PDEATHSIG) and is killed and
+// reaped when this goes, whatever happened.
+struct Child {
+    pid_t pid = -1;
+    int status = -1;  // exit status, or 128 + signal, once it ended
+
+    Child() = default;
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+    ~Child() { stop(); }
+
+    // stdin is /dev/null; stdout and stderr go to the files named (or /dev/null).
+    bool start(const std::vector<std::string> &args, const std::string &cwd = "",
+               const std::string &out = "/dev/null", const std::string &err = "/dev/null",
+               int keep_fd = -1)
+    {
+        std::vector<char *> argv;
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        fflush(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // the signals as a shell's foreground job gets them, whatever the test has
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+                signal(s, SIG_DFL);
+            int in = open("/dev/null", O_RDONLY);
+            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || o < 0 || e < 0 || (!cwd.empty() && chdir(cwd.c_str()) != 0))
+                _exit(126);
+            dup2(in, 0);
+            dup2(o, 1);
+            dup2(e, 2);
+            for (int fd = 3; fd < 256; fd++)
+                if (fd != keep_fd)
+                    close(fd);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        return pid > 0;
+    }
+
+    // True once it has ended (status set); false while it runs after `ms`.
+    bool wait(int ms)
+    {
+        if (pid <= 0)
+            return true;
+        Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            int s = 0;
+            pid_t got = waitpid(pid, &s, WNOHANG);
+            if (got == pid) {
+                status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+                pid = -1;
+                return true;
+            }
+            if (got < 0 || Clock::now() >= end)
+                return got < 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    void stop()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            wait(5000);
+        }
+    }
+};
+
+std::string slurp(const std::string &path)
+{
+    Bytes b = fixture::read_file(path);
+    return std::string(b.begin(), b.end());
+}
+
+struct ToolResult {
+    int status = -1;
+    std::string out;
+};
+
+// Runs a short tool (xdotool, xwd) to its end, killed after a while.
+ToolResult run_tool(const std::vector<std::string> &args, const std::string &scratch)
+{
+    static int serial;
+    std::string out = scratch + "/tool" + std::to_string(serial++) + ".out";
+    Child c;
+    ToolResult r;
+    if (c.start(args, "", out) && c.wait(WAIT_MS))
+        r.status = c.status;
+    r.out = slurp(out);
+    unlink(out.c_str());
+    return r;
+}
+
+// ---- the X server ----
+
+// A private Xvfb; it picks a free display number itself (-displayfd) and
+// writes it when it is ready to take clients.
+struct XServer {
+    Child process;
+    std::string display;  // ":N", empty when none could be started
+
+    bool start()
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return false;
+        bool started = process.start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen",
+                                      "0", "1280x1024x24", "-nolisten", "tcp"},
+                                     "", "/dev/null", "/dev/null", ready[1]);
+        close(ready[1]);
+        std::string number;
+        Clock::time_point end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
+        while (started && Clock::now() < end) {
+            struct pollfd p = {ready[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            char c;
+            if (read(ready[0], &c, 1) != 1)
+                break;  // it ended without a display
+            if (c == '\n')
+                break;
+            number += c;
+        }
+        close(ready[0]);
+        if (number.empty())
+            return false;
+        display = ":" + number;
+        return true;
+    }
+};
+
+// ---- the screen ----
+
+struct Screen {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;  // 0xRRGGBB
+    uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+};
+
+uint32_t be32(const std::string &d, size_t at)
+{
+    return static_cast<uint32_t>(static_cast<unsigned char>(d[at]) << 24 |
+                                 static_cast<unsigned char>(d[at + 1]) << 16 |
+                                 static_cast<unsigned char>(d[at + 2]) << 8 |
+                                 static_cast<unsigned char>(d[at + 3]));
+}
+
+int low_bit(uint32_t mask)
+{
+    int n = 0;
+    while (mask != 0 && !(mask & 1)) {
+        mask >>= 1;
+        n++;
+    }
+    return n;
+}
+
+// An XWD dump of a true-colour screen: a header of big-endian 32-bit fields,
+// the window name, the colour map entries (12 bytes each), then the pixels.
+bool decode_xwd(const std::string &d, Screen *screen)
+{
+    if (d.size() < 100 || be32(d, 4) != 7 || be32(d, 8) != 2)  // version 7, ZPixmap
+        return false;
+    uint32_t header_size = be32(d, 0), width = be32(d, 16), height = be32(d, 20);
+    uint32_t byte_order = be32(d, 28), bits = be32(d, 44), line = be32(d, 48);
+    uint32_t masks[3] = {be32(d, 56), be32(d, 60), be32(d, 64)};
+    uint32_t colours = be32(d, 76);
+    size_t start = header_size + 12 * static_cast<size_t>(colours);
+    if ((bits != 32 && bits != 24) || d.size() < start + static_cast<size_t>(line) * height)
+        return false;
+    screen->width = static_cast<int>(width);
+    screen->height = static_cast<int>(height);
+    screen->rgb.assign(static_cast<size_t>(width) * height, 0);
+    int bytes = static_cast<int>(bits / 8);
+    for (uint32_t y = 0; y < height; y++)
+        for (uint32_t x = 0; x < width; x++) {
+            const unsigned char *p =
+                reinterpret_cast<const unsigned char *>(d.data()) + start + y * line + x * bytes;
+            uint32_t v = 0;
+            for (int i = 0; i < bytes; i++)
+                v |= static_cast<uint32_t>(p[byte_order == 0 ? i : bytes - 1 - i]) << (8 * i);
+            uint32_t c = 0;
+            for (int k = 0; k < 3; k++)
+                c = c << 8 | ((v & masks[k]) >> low_bit(masks[k]) & 0xFF);
+            screen->rgb[static_cast<size_t>(y) * width + x] = c;
+        }
+    return true;
+}
+
+struct Geometry {
+    unsigned long window = 0;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Whether `screen` shows `frame` in the window: every picture pixel's centre
+// in its DAC colour, every pixel of the picture's rectangle in the colour of
+// a picture pixel at most one away (nearest neighbour, no blending), black
+// bars around it. Empty when it does; else the first difference.
+std::string differences(const Screen &screen, const Geometry &g, const Frame &frame)
+{
+    if (g.x < 0 || g.y < 0 || g.x + g.w > screen.width || g.y + g.h > screen.height)
+        return "window not wholly on the screen";
+    auto colour = [&frame](int sx, int sy) {
+        const unsigned char *e = &frame.dac[3 * static_cast<size_t>(frame.at(sx, sy))];
+        auto shown = [](unsigned char l) { return static_cast<uint32_t>((l << 2) | (l >> 4)); };
+        return shown(e[0]) << 16 | shown(e[1]) << 8 | shown(e[2]);
+    };
+    char why[160];
+    FitRect r = fit_picture(g.w, g.h, 4, 3);
+    for (int sy = 0; sy < SCREEN_HEIGHT; sy++)
+        for (int sx = 0; sx < SCREEN_WIDTH; sx++) {
+            int dx = r.x + (2 * sx + 1) * r.w / (2 * SCREEN_WIDTH);
+            int dy = r.y + (2 * sy + 1) * r.h / (2 * SCREEN_HEIGHT);
+            uint32_t got = screen.at(g.x + dx, g.y + dy), want = colour(sx, sy);
+            if (got != want) {
+                snprintf(why, sizeof why, "picture pixel (%d, %d) at window (%d, %d): %06X, not %06X",
+                         sx, sy, dx, dy, got, want);
+                return why;
+            }
+        }
+    for (int dy = 0; dy < g.h; dy++)
+        for (int dx = 0; dx < g.w; dx++) {
+            uint32_t got = screen.at(g.x + dx, g.y + dy);
+            bool inside = dx >= r.x && dx < r.x + r.w && dy >= r.y && dy < r.y + r.h;
+            bool fits = !inside && got == 0;
+            if (inside) {
+                int sx = (dx - r.x) * SCREEN_WIDTH / r.w, sy = (dy - r.y) * SCREEN_HEIGHT / r.h;
+                for (int y = sy - 1; y <= sy + 1 && !fits; y++)
+                    for (int x = sx - 1; x <= sx + 1 && !fits; x++)
+                        fits = x >= 0 && y >= 0 && x < SCREEN_WIDTH && y < SCREEN_HEIGHT &&
+                               got == colour(x, y);
+            }
+            if (!fits) {
+                snprintf(why, sizeof why, "window pixel (%d, %d) %s: %06X", dx, dy,
+                         inside ? "is no picture colour near it" : "in the bars is not black", got);
+                return why;
+            }
+        }
+    return "";
+}
+
+// ---- the archive ----
+
+// An item's bytes from a group file (count, 16-byte entries, data in order).
+Bytes item(const Bytes &group, const std::string &name)
+{
+    auto le32 = [&group](size_t at) {
+        return static_cast<uint32_t>(group[at] | group[at + 1] << 8 | group[at + 2] << 16 |
+                                     group[at + 3] << 24);
+    };
+    uint32_t count = le32(12);
+    size_t offset = (count + 1) * 16;
+    for (uint32_t i = 0; i < count; i++) {
+        size_t entry = 16 + 16 * static_cast<size_t>(i);
+        std::string stored(reinterpret_cast<const char *>(&group[entry]), 12);
+        stored = stored.substr(0, stored.find('\0'));
+        uint32_t size = le32(entry + 12);
+        if (stored == name)
+            return Bytes(group.begin() + static_cast<long>(offset),
+                         group.begin() + static_cast<long>(offset + size));
+        offset += size;
+    }
+    return {};
+}
+
+// The HSI file of a 64 x 64 tile: header, palette at 8 bits, columns as rows.
+Bytes hsi_of(const Bytes &palette, const Bytes &columns)
+{
+    Bytes out = {'m', 'h', 'w', 'a', 'n', 'h', 0, 4, 0, 64, 0, 64, 1, 0};
+    out.resize(32, 0);
+    for (int i = 0; i < 768; i++)
+        out.push_back(static_cast<unsigned char>(palette[i] * 4));
+    out.insert(out.end(), columns.begin(), columns.end());
+    return out;
+}
+
+// ---- the test ----
+
+class WindowRun : public testing::Test {
+  protected:
+    XServer x;
+    ScratchDir dir;
+    Child kvshow;
+    Geometry geometry;
+    std::vector<Frame> frames;  // what the in-memory screen shows for F10, Space, Esc
+    Bytes hsi_expected;
+
+    void SetUp() override
+    {
+        Bytes demo = fixture::demo_group();
+        ASSERT_EQ(fixture::read_file(DEMO_GRP), demo) << "the build's demo archive";
+        ScratchDir memory_dir;
+        Session memory = run_viewer({DEMO_GRP}, {KEY_F10, KEY_SPACE_BAR}, memory_dir.dir());
+        ASSERT_GE(memory.frames.size(), 3u);
+        frames = memory.frames;
+        Bytes tiles = item(demo, "TILES000.ART");
+        Bytes columns(tiles.begin() + 2064, tiles.begin() + 2064 + 64 * 64);  // slot 0
+        for (int c = 0; c < 64; c++)
+            for (int r = 0; r < 64; r++)
+                ASSERT_EQ(frames[0].at(128 + c, 68 + r), columns[c * 64 + r]) << "tile 0 centred";
+        hsi_expected = hsi_of(item(demo, "palette.dat"), columns);
+
+        if (!x.start())
+            GTEST_SKIP() << "no X server could be started (is xvfb installed?)";
+        setenv("DISPLAY", x.display.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");  // the program's own choice of screen
+#ifdef WINDOW_IN_SOFTWARE
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+#endif
+    }
+
+    void TearDown() override
+    {
+        kvshow.stop();
+        x.process.stop();
+    }
+
+    ToolResult tool(const std::vector<std::string> &args) { return run_tool(args, dir.dir()); }
+
+    void start_kvshow()
+    {
+        ASSERT_TRUE(kvshow.start({KVSHOW, DEMO_GRP}, dir.dir(), dir.path("out.txt"),
+                                 dir.path("err.txt")));
+    }
+
+    std::string err() { return slurp(dir.path("err.txt")); }
+
+    // Waits for the shown window and reads its place and size.
+    void find_window()
+    {
+        Clock::time_point end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
+        std::string id;
+        while (id.empty() && Clock::now() < end) {
+            ASSERT_FALSE(kvshow.wait(0)) << "kvshow ended with " << kvshow.status << ": " << err();
+            id = tool({"xdotool", "search", "--onlyvisible", "--name", title_pattern}).out;
+            if (id.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_FALSE(id.empty()) << "no window named \"kvshow - demo.grp\" appeared";
+        geometry.window = std::stoul(id);
+        read_geometry();
+    }
+
+    void read_geometry()
+    {
+        std::string shell =
+            tool({"xdotool", "getwindowgeometry", "--shell", std::to_string(geometry.window)}).out;
+        auto field = [&shell](const std::string &name) {
+            size_t at = shell.find(name + "=");
+            return at == std::string::npos ? -1 : atoi(shell.c_str() + at + name.size() + 1);
+        };
+        geometry.x = field("X");
+        geometry.y = field("Y");
+        geometry.w = field("WIDTH");
+        geometry.h = field("HEIGHT");
+    }
+
+    // Waits until the window shows `frame`; the last difference when it never does.
+    std::string wait_for(const Frame &frame)
+    {
+        std::string why = "no screen read";
+        Clock::time_point end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
+        while (Clock::now() < end) {
+            ToolResult grab = tool({"xwd", "-root", "-silent"});
+            Screen screen;
+            if (grab.status == 0 && decode_xwd(grab.out, &screen)) {
+                why = differences(screen, geometry, frame);
+                if (why.empty())
+                    return why;
+            }
+            if (kvshow.wait(0))
+                return "kvshow ended with " + std::to_string(kvshow.status) + ": " + err();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return why;
+    }
+
+    void key(const char *name)
+    {
+        tool({"xdotool", "windowfocus", std::to_string(geometry.window)});
+        ASSERT_EQ(tool({"xdotool", "key", name}).status, 0) << name;
+    }
+
+    bool window_exists()
+    {
+        return !tool({"xdotool", "search", "--name", title_pattern}).out.empty();
+    }
+
+    // What the close button does: the window manager's WM_DELETE_WINDOW.
+    void ask_to_close()
+    {
+        Display *d = XOpenDisplay(x.display.c_str());
+        ASSERT_NE(d, nullptr);
+        XEvent e = {};
+        e.xclient.type = ClientMessage;
+        e.xclient.display = d;
+        e.xclient.window = geometry.window;
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, geometry.window, False, NoEventMask, &e);
+        XCloseDisplay(d);  // flushes
+    }
+};
+
+TEST_F(WindowRun, ShowsTheTilesSavesOnF10AndEndsOnEsc)
+{
+    start_kvshow();
+    find_window();
+    EXPECT_EQ(geometry.w, 960);
+    EXPECT_EQ(geometry.h, 720);
+    EXPECT_EQ(wait_for(frames[0]), "") << "the first tile, centred";
+
+    key("F10");
+    EXPECT_EQ(wait_for(frames[1]), "") << "F10 saves and goes on";
+    EXPECT_EQ(fixture::read_file(dir.path("hsi00000.raw")), hsi_expected);
+
+    // resized: the same picture again at 4:3 between black bars
+    tool({"xdotool", "windowsize", std::to_string(geometry.window), "1000", "600"});
+    read_geometry();
+    ASSERT_EQ(geometry.w, 1000);
+    ASSERT_EQ(geometry.h, 600);
+    EXPECT_EQ(wait_for(frames[1]), "") << "redrawn at the new size";
+
+    key("space");
+    EXPECT_EQ(wait_for(frames[2]), "") << "a plain key shows the next tile";
+    EXPECT_FALSE(file_exists(dir.path("hsi00001.raw")));
+
+    key("Escape");
+    ASSERT_TRUE(kvshow.wait(WAIT_MS)) << "Esc must end the run";
+    EXPECT_EQ(kvshow.status, 0) << err();
+    EXPECT_EQ(slurp(dir.path("out.txt")), banner + banner);
+    EXPECT_FALSE(window_exists());
+}
+
+TEST_F(WindowRun, ClosingTheWindowActsAsEsc)
+{
+    start_kvshow();
+    find_window();
+    ASSERT_EQ(wait_for(frames[0]), "");
+    ask_to_close();
+    ASSERT_TRUE(kvshow.wait(WAIT_MS)) << "closing the window must end the run";
+    EXPECT_EQ(kvshow.status, 0) << err();
+    EXPECT_EQ(slurp(dir.path("out.txt")), banner + banner);
+    EXPECT_FALSE(window_exists());
+}
+
+TEST_F(WindowRun, SignalsCloseTheWindowAndEndWithTheirStatus)
+{
+    const int cases[][2] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto &c : cases) {
+        start_kvshow();
+        find_window();
+        ASSERT_EQ(wait_for(frames[0]), "");
+        kill(kvshow.pid, c[0]);
+        ASSERT_TRUE(kvshow.wait(WAIT_MS)) << "signal " << c[0] << " must end the run";
+        EXPECT_EQ(kvshow.status, c[1]) << err();
+        EXPECT_EQ(slurp(dir.path("out.txt")), banner) << "no second banner";
+        EXPECT_FALSE(window_exists());
+    }
+}
+
+}  // namespace
