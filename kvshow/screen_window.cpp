@@ -285,13 +285,17 @@ SDL_Renderer *make_renderer()
 }
 
 // A video driver that shows a window someone can see: not the ones that
-// draw nowhere, and Wayland only where a compositor told its clients of
-// itself (probing for none only complains on standard error).
+// draw nowhere, nor the ones that take over the machine's own monitor and
+// keyboard without a desktop (over SSH that monitor is not the user's: the
+// terminal is the screen there), and Wayland only where a compositor told
+// its clients of itself (probing for none only complains on standard error).
 int shows_a_window(const char *driver)
 {
-    if (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
-        SDL_strcmp(driver, "evdev") == 0)
-        return 0;
+    static const char *const not_a_window[] = {"offscreen", "dummy",  "evdev", "KMSDRM",
+                                               "RPI",       "vivante", "directfb"};
+    for (const char *name : not_a_window)
+        if (SDL_strcasecmp(driver, name) == 0)
+            return 0;
     if (SDL_strcmp(driver, "wayland") == 0)
         return SDL_getenv("WAYLAND_DISPLAY") != nullptr || SDL_getenv("WAYLAND_SOCKET") != nullptr;
     return 1;
