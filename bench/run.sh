@@ -10,7 +10,7 @@
 # scratch directory: $BENCH_DIR, else a directory in /dev/shm when it has room
 # (so that "from the page cache" holds for every file), else in $TMPDIR or
 # /tmp. It is removed at the end unless --keep is given; a kept one is reused.
-# BENCH_RUNS sets the timed runs per command (default 15). BENCH_BEFORE=REV
+# BENCH_RUNS sets the timed runs per command (default 20). BENCH_BEFORE=REV
 # also builds revision REV (from git archive, into build-bench-before/) and
 # times it side by side with the current programs.
 set -eu
@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 keep=0
 [ "${1:-}" = "--keep" ] && keep=1
-runs=${BENCH_RUNS:-15}
+runs=${BENCH_RUNS:-20}
 
 # ---- tools ----------------------------------------------------------------
 
@@ -94,12 +94,21 @@ report=$scratch/report.md
 : > "$report"
 say() { printf '%s\n' "$*" >> "$report"; }
 
-# hf NAME HYPERFINE-ARGUMENTS...: one hyperfine run, its summary kept in NAME.csv
+# hf NAME HYPERFINE-ARGUMENTS...: one hyperfine run of $runs runs, its summary
+# kept in NAME.csv; hf_short for commands of under 100 ms, which other jobs on
+# the machine disturb most: more runs, at no great cost
 hf() {
     local name=$1
     shift
     echo "hyperfine: $name"
     hyperfine -N --warmup 2 --runs "$runs" --export-csv "$name.csv" "$@" >/dev/null
+}
+short_runs=$((runs < 40 ? 40 : runs))
+hf_short() {
+    local name=$1
+    shift
+    echo "hyperfine: $name"
+    hyperfine -N --warmup 3 --runs "$short_runs" --export-csv "$name.csv" "$@" >/dev/null
 }
 # field NAME ROW COLUMN: a figure of row ROW (1 = first command) of NAME.csv
 field() {
@@ -175,7 +184,7 @@ target "kvpull of a 1 GiB item vs dd, page cache" "at most 1.15 x" \
 bin/kvlist e1m.grp > out/kvlist.txt
 bin/baseline_list e1m.grp > out/baseline.txt
 cmp out/kvlist.txt out/baseline.txt
-hf list-1m --output=out/list.out -n kvlist "bin/kvlist e1m.grp" -n baseline_list "bin/baseline_list e1m.grp"
+hf_short list-1m --output=out/list.out -n kvlist "bin/kvlist e1m.grp" -n baseline_list "bin/baseline_list e1m.grp"
 list_ratio=$(ratio list-1m 1 2 median)
 list_ratio_min=$(ratio list-1m 1 2 min)
 say "## kvlist of 1,000,000 entries, against a minimal lister"
@@ -184,7 +193,7 @@ say "\`bench/baseline_list.c\` reads the directory in 1 MiB blocks, formats by h
 say "1 MiB blocks; its output is byte-identical to kvlist's (\`cmp\`, $(wc -c < out/kvlist.txt) bytes)."
 say ""
 say '```'
-say "hyperfine -N --warmup 2 --runs $runs --output=out/list.out \\"
+say "hyperfine -N --warmup 3 --runs $short_runs --output=out/list.out \\"
 say "    -n kvlist 'bin/kvlist e1m.grp' -n baseline_list 'bin/baseline_list e1m.grp'"
 say '```'
 say ""
@@ -198,7 +207,7 @@ target "kvlist of 1,000,000 entries to a file vs minimal C lister" "at most 5 x"
 # ---- kvpull of the last entry against kvlist to /dev/null --------------------
 
 cd out
-hf ../pull-last -n kvpull "../bin/kvpull ../e1m.grp LAST.DAT" -n kvlist "../bin/kvlist ../e1m.grp"
+hf_short ../pull-last -n kvpull "../bin/kvpull ../e1m.grp LAST.DAT" -n kvlist "../bin/kvlist ../e1m.grp"
 strace -e trace=openat,read,lseek -o ../pull-last.strace ../bin/kvpull ../e1m.grp LAST.DAT >/dev/null
 cd ..
 last_ratio=$(ratio pull-last 1 2 median)
@@ -209,7 +218,7 @@ last_seeks=$(grep -c "^lseek($group_fd," pull-last.strace || true)
 say "## kvpull of the last of 1,000,000 entries, against kvlist to /dev/null"
 say ""
 say '```'
-say "cd out; hyperfine -N --warmup 2 --runs $runs -n kvpull '../bin/kvpull ../e1m.grp LAST.DAT' \\"
+say "cd out; hyperfine -N --warmup 3 --runs $short_runs -n kvpull '../bin/kvpull ../e1m.grp LAST.DAT' \\"
 say "    -n kvlist '../bin/kvlist ../e1m.grp'"
 say '```'
 say ""
@@ -506,12 +515,12 @@ if [ -n "$before_rev" ]; then
     cd out
     hf ../was-pull-big -n before "../before/kvpull ../big.grp BIG.DAT" -n after "../bin/kvpull ../big.grp BIG.DAT" \
         -n dd "$dd_command"
-    hf ../was-pull-last -n before "../before/kvpull ../e1m.grp LAST.DAT" -n after "../bin/kvpull ../e1m.grp LAST.DAT"
+    hf_short ../was-pull-last -n before "../before/kvpull ../e1m.grp LAST.DAT" -n after "../bin/kvpull ../e1m.grp LAST.DAT"
     rm -f BIG.DAT BIG.dd
     cd ..
-    hf was-list -n before "before/kvlist e1m.grp" -n after "bin/kvlist e1m.grp" -n baseline_list "bin/baseline_list e1m.grp" \
+    hf_short was-list -n before "before/kvlist e1m.grp" -n after "bin/kvlist e1m.grp" -n baseline_list "bin/baseline_list e1m.grp" \
         --output=out/list.out
-    hf was-scan -n before "before/kvshow_memory 0 -sa32767 empty.grp" -n after "bin/kvshow_memory 0 -sa32767 empty.grp"
+    hf_short was-scan -n before "before/kvshow_memory 0 -sa32767 empty.grp" -n after "bin/kvshow_memory 0 -sa32767 empty.grp"
     strace -c -e trace=read,pread64,lseek -o was-scan.strace before/kvshow_memory 0 -sa32767 empty.grp > /dev/null 2>&1
     calls() { awk -v name="$2" '$NF == name { print $4 }' "$1"; }
     say "## Before and after"
@@ -545,8 +554,8 @@ fi
     echo ""
     echo "Written by \`bench/run.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'); run it again to refresh every figure."
     echo "Absolute times on shared machines are noisy, so the figures quoted are ratios of"
-    echo "programs timed side by side in one hyperfine run ($runs runs each after 2 warm-ups;"
-    echo "medians, with min and max in the tables)."
+    echo "programs timed side by side in one hyperfine run ($runs runs each after 2 warm-ups, and"
+    echo "$short_runs after 3 for commands of under 100 ms; medians, with min and max in the tables)."
     echo ""
     echo "Machine: $(lscpu | sed -n 's/^Model name: *//p' | head -1), \`nproc\` $(nproc) (sold as 2 cores"
     echo "and shared with other jobs), Linux $(uname -r), glibc $(ldd --version | head -1 | awk '{ print $NF }'),"
