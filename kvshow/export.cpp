@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "group_stream.h"
+#include "host.h"
 #include "viewer.h"
 
 namespace {
@@ -63,6 +64,10 @@ void export_tile(int64_t pixel_position, int16_t x, int16_t y, int16_t number)
         return;  // no valid size, nothing to save
     char name[16];
     snprintf(name, sizeof name, "hsi%05d.raw", number);
+    // "wb" on the archive being viewed (named so, or linked) would destroy it:
+    // that is a file that cannot be created, and nothing is written.
+    if (is_same_file(stream_file(), name))
+        return;
     FILE *output = fopen(name, "wb");
     if (output == NULL)
         return;

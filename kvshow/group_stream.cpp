@@ -94,6 +94,11 @@ void stream_attach(FILE *file)
     moved = 0;
 }
 
+FILE *stream_file()
+{
+    return group_file;
+}
+
 int stream_moved()
 {
     return moved;

@@ -15,6 +15,7 @@
 #include "tiles.h"
 
 void stream_attach(FILE *file);
+FILE *stream_file();
 // 1 when the stream itself was sought or read since stream_attach; reads that
 // bypass it (the tables, where the system can) leave it where it stood.
 int stream_moved();

@@ -1,6 +1,7 @@
 // F10: the HSI raw files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "screen.h"
 #include "viewer_session.h"
@@ -117,6 +118,24 @@ TEST(Export, AFileThatCannotBeCreatedIsSkipped)
     Saved plain;
     view_in(plain, archive_of(slots), {}, {KEY_SPACE_BAR, KEY_SPACE_BAR});
     EXPECT_EQ(s.session.frames[1].pixels, plain.session.frames[1].pixels);
+}
+
+TEST(Export, NeverWritesOverTheArchiveItself)
+{
+    std::vector<Slot> slots = {tile(3, 3), tile(2, 2)};
+    Bytes archive = archive_of(slots);
+    for (const char *how : {"named", "linked"}) {
+        ScratchDir dir;
+        std::string path = dir.write(std::string(how) == "named" ? "hsi00000.raw" : "a.grp",
+                                     archive);
+        if (std::string(how) == "linked") {
+            ASSERT_EQ(symlink("a.grp", dir.path("hsi00000.raw").c_str()), 0);
+        }
+        Session s = run_viewer({path}, {KEY_F10, KEY_SPACE_BAR}, dir.dir());
+        EXPECT_EQ(s.status, 0) << how;
+        EXPECT_EQ(s.stats.key_waits, 2) << how;
+        EXPECT_EQ(read_file(path), archive) << how << ": the archive must be left whole";
+    }
 }
 
 TEST(Export, BytesBeyondTheFileAreSavedAsZero)
