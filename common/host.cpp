@@ -2,9 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 FILE *open_input_file(const char *path)
@@ -37,7 +41,30 @@ int is_same_file(FILE *stream, const char *path)
     CloseHandle(other);
     return same;
 }
+long read_at(FILE *, unsigned char *, size_t, int64_t)
+{
+    return -1;  // the stream's own seek and read serve instead
+}
 #else
+long read_at(FILE *stream, unsigned char *buffer, size_t count, int64_t at)
+{
+    int fd = fileno(stream);
+    if (fd < 0)
+        return -1;
+    size_t got = 0;
+    while (got < count) {
+        ssize_t n = pread(fd, buffer + got, count - got, static_cast<off_t>(at) + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && got == 0)
+            return -1;
+        if (n <= 0)
+            break;  // the end of the file, where fread would stop too
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<long>(got);
+}
+
 int is_same_file(FILE *stream, const char *path)
 {
     struct stat open_info, path_info;

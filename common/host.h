@@ -3,6 +3,8 @@
 #ifndef KV_HOST_H
 #define KV_HOST_H
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // fopen(path, "rb"), but a directory is not a file to read: on Linux fopen
@@ -12,6 +14,14 @@ FILE *open_input_file(const char *path);
 // 1 when `path` names the file open in `stream` (same file through any
 // spelling, hard link or symbolic link); 0 otherwise or when `path` does not exist.
 int is_same_file(FILE *stream, const char *path);
+
+// Reads up to `count` bytes at file position `at` without moving the stream
+// or touching its buffer, where the system has such a read: a caller that
+// must come back to where the stream stood then needs no seek. Gives the
+// bytes read (fewer at the end of the file), or -1 where there is no such
+// read (Windows, a stream without a file descriptor, a pipe); the stream's
+// own reads still work then.
+long read_at(FILE *stream, unsigned char *buffer, size_t count, int64_t at);
 
 // Flushes standard output. When anything written to it was lost, reports
 // "PROGRAM: write error on standard output" on standard error and gives 4;

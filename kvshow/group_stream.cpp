@@ -1,11 +1,8 @@
 #include "group_stream.h"
 
-#include <cerrno>
 #include <cstring>
 
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
+#include "host.h"
 
 namespace {
 
@@ -39,49 +36,6 @@ size_t reachable(size_t count)
         return 0;
     int64_t room = position_limit - position;
     return static_cast<int64_t>(count) < room ? count : static_cast<size_t>(room);
-}
-
-// Reads up to `count` bytes at `at` without moving the stream, where the
-// system allows it: the directory walk's buffered stream then stays in the
-// directory and a tile file's tables cost one system call. -1 when this
-// stream has no such read (Windows, a stream without a descriptor).
-long read_at(unsigned char *buffer, size_t count, int64_t at)
-{
-#if defined(_WIN32)
-    (void)buffer, (void)count, (void)at;
-    return -1;
-#else
-    int fd = fileno(group_file);
-    if (fd < 0)
-        return -1;
-    size_t got = 0;
-    while (got < count) {
-        ssize_t n = pread(fd, buffer + got, count - got, static_cast<off_t>(at) + got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && got == 0)
-            return -1;  // a pipe, say: the stream's own reads still work
-        if (n <= 0)
-            break;      // the end of the file, as fread would stop there
-        got += static_cast<size_t>(n);
-    }
-    return static_cast<long>(got);
-#endif
-}
-
-// The tables from the `got` bytes that arrived, as read_tile_tables gives
-// them: tables and words not delivered keep their old bytes, and a word of
-// which only the low byte arrived keeps its old high byte.
-void decode_tables(const unsigned char *bytes, size_t got, TileTables *tables)
-{
-    int16_t *table[4] = {tables->x, tables->y, tables->u, tables->v};
-    for (size_t i = 0; 2 * i < got; i++) {
-        int16_t *word = &table[i / TILE_SLOTS][i % TILE_SLOTS];
-        if (2 * i + 1 < got)
-            *word = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-        else
-            *word = static_cast<int16_t>((static_cast<uint16_t>(*word) & 0xFF00u) | bytes[2 * i]);
-    }
 }
 
 }  // namespace
@@ -133,9 +87,9 @@ void stream_read(unsigned char *buffer, size_t count)
 void stream_read_tables(TileTables *tables)
 {
     if (reachable(TILE_TABLES_SIZE) == TILE_TABLES_SIZE) {
-        long got = read_at(table_bytes, TILE_TABLES_SIZE, position);
+        long got = read_at(group_file, table_bytes, TILE_TABLES_SIZE, position);
         if (got >= 0) {
-            decode_tables(table_bytes, static_cast<size_t>(got), tables);
+            decode_tile_tables(table_bytes, static_cast<size_t>(got), tables);
         } else if (place_stream() == 0) {
             read_tile_tables(group_file, tables);
             file_position = -1;  // a short read leaves it at the end of the file

@@ -228,4 +228,40 @@ TEST(Browser, PutsTheStreamBack)
     fclose(f);
 }
 
+// Where the system has no positioned read (Windows, a stream without a file
+// descriptor) the tables come through the stream itself: same tables, same
+// pictures, same stream position, also for tables the archive cuts short.
+TEST(Browser, TablesReadTheSameWithoutAPositionedRead)
+{
+    Bytes whole = group({palette_dat(), {"T.ART", tile_file({tile(3, 2), Slot{}, tile(2, 2)})}});
+    Bytes cut = whole;
+    cut.resize(16 * 3 + 770 + 16 + 512 + 5);  // inside Y, between a word's two bytes
+    const int32_t tiles_at = 16 * 3 + 770;
+    for (const Bytes &archive : {whole, cut}) {
+        std::vector<Bytes> seen[2];
+        long end[2];
+        for (int with_descriptor = 0; with_descriptor < 2; with_descriptor++) {
+            Bytes copy = archive;
+            FILE *f = with_descriptor ? tmpfile() : fmemopen(copy.data(), copy.size(), "rb");
+            ASSERT_NE(f, nullptr);
+            if (with_descriptor)
+                fwrite(copy.data(), 1, copy.size(), f);
+            reset_viewer();
+            memory_screen_install(nullptr, 0, [](void *c, const unsigned char *fb,
+                                                 const unsigned char *) {
+                static_cast<std::vector<Bytes> *>(c)->emplace_back(fb, fb + 64000);
+            }, &seen[with_descriptor]);
+            setup_screen("test");
+            fseek(f, 40, SEEK_SET);
+            browse_tile_file(f, tiles_at);
+            end[with_descriptor] = ftell(f);
+            memory_screen_remove();
+            fclose(f);
+        }
+        EXPECT_EQ(seen[0], seen[1]);
+        EXPECT_EQ(end[0], 40);
+        EXPECT_EQ(end[1], 40);
+    }
+}
+
 }  // namespace

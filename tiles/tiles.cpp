@@ -2,11 +2,9 @@
 
 namespace {
 
-// Reads `count` little-endian words into `words`, one read of 2 * count bytes.
-void read_words(FILE *stream, int16_t *words, int count)
+// Little-endian words from the `got` bytes that arrived of 2 * count.
+void decode_words(const unsigned char *bytes, size_t got, int16_t *words, int count)
 {
-    unsigned char bytes[TILE_TABLE_SIZE];
-    size_t got = fread(bytes, 1, static_cast<size_t>(2 * count), stream);
     for (int i = 0; i < count; i++) {
         size_t low = static_cast<size_t>(2 * i);
         if (low + 1 < got) {
@@ -16,6 +14,14 @@ void read_words(FILE *stream, int16_t *words, int count)
             words[i] = static_cast<int16_t>(kept | bytes[low]);
         }
     }
+}
+
+// Reads `count` little-endian words into `words`, one read of 2 * count bytes.
+void read_words(FILE *stream, int16_t *words, int count)
+{
+    unsigned char bytes[TILE_TABLE_SIZE];
+    size_t got = fread(bytes, 1, static_cast<size_t>(2 * count), stream);
+    decode_words(bytes, got, words, count);
 }
 
 }  // namespace
@@ -31,6 +37,17 @@ void read_tile_tables(FILE *stream, TileTables *tables)
     read_words(stream, tables->y, TILE_SLOTS);
     read_words(stream, tables->u, TILE_SLOTS);
     read_words(stream, tables->v, TILE_SLOTS);
+}
+
+void decode_tile_tables(const unsigned char *bytes, size_t count, TileTables *tables)
+{
+    int16_t *table[4] = {tables->x, tables->y, tables->u, tables->v};
+    for (size_t k = 0; k < 4; k++) {
+        size_t start = k * TILE_TABLE_SIZE;
+        size_t here = count <= start ? 0 : count - start;
+        decode_words(bytes + start, here < size_t{TILE_TABLE_SIZE} ? here : size_t{TILE_TABLE_SIZE}, table[k],
+                     TILE_SLOTS);
+    }
 }
 
 int32_t tile_byte_count(const TileTables *tables, int slot)

@@ -13,6 +13,7 @@
 #ifndef KV_TILES_H
 #define KV_TILES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -40,6 +41,10 @@ struct TileTables {
 // only the low byte arrives keeps its old high byte.
 void read_tile_header(FILE *stream, TileFileHeader *header);
 void read_tile_tables(FILE *stream, TileTables *tables);
+
+// The tables from the first `count` of their 2048 bytes in file order, as
+// read_tile_tables would leave them had only those bytes arrived.
+void decode_tile_tables(const unsigned char *bytes, size_t count, TileTables *tables);
 
 // X[slot] * Y[slot], each sign-extended to 32 bits, low 32 bits of the product.
 int32_t tile_byte_count(const TileTables *tables, int slot);
