@@ -278,20 +278,35 @@ int scan_parameters(const unsigned char *bytes, int count)
     return i;
 }
 
-int decode_csi(const unsigned char *bytes, int count, int final, uint16_t *key)
+// The parameters of ESC `introducer` ...: -1 with `*at` on the final byte
+// when the sequence is whole, else what decode_key gives for it (0: more
+// bytes may come). Alone, the introducer was typed with Alt.
+int open_sequence(const unsigned char *bytes, int count, int final, unsigned char introducer,
+                  uint16_t *key, int *at)
 {
     int i = scan_parameters(bytes, count);
+    *at = i;
+    uint16_t cut_short = i == 2 ? alt_code(introducer) : static_cast<uint16_t>(KEY_OTHER);
     if (i == count && i < KEY_SEQUENCE_MAX) {
         if (!final)
             return 0;
-        *key = i == 2 ? alt_code('[') : static_cast<uint16_t>(KEY_OTHER);
+        *key = cut_short;
         return count;
     }
     if (i >= KEY_SEQUENCE_MAX || bytes[i] < 0x40 || bytes[i] > 0x7E) {
         // overlong, or broken off by a byte no sequence holds: it ends before that byte
-        *key = i == 2 ? alt_code('[') : static_cast<uint16_t>(KEY_OTHER);
+        *key = cut_short;
         return i;
     }
+    return -1;
+}
+
+int decode_csi(const unsigned char *bytes, int count, int final, uint16_t *key)
+{
+    int i;
+    int used = open_sequence(bytes, count, final, '[', key, &i);
+    if (used >= 0)
+        return used;
     if (i == 2 && bytes[2] == '[') {
         // the Linux console's F1..F5: ESC [ [ A..E
         if (count == 3 && !final)
@@ -310,17 +325,10 @@ int decode_csi(const unsigned char *bytes, int count, int final, uint16_t *key)
 
 int decode_ss3(const unsigned char *bytes, int count, int final, uint16_t *key)
 {
-    int i = scan_parameters(bytes, count);  // some terminals put a modifier in: ESC O 2 P
-    if (i == count && i < KEY_SEQUENCE_MAX) {
-        if (!final)
-            return 0;
-        *key = i == 2 ? alt_code('O') : static_cast<uint16_t>(KEY_OTHER);
-        return count;
-    }
-    if (i >= KEY_SEQUENCE_MAX || bytes[i] < 0x40 || bytes[i] > 0x7E) {
-        *key = i == 2 ? alt_code('O') : static_cast<uint16_t>(KEY_OTHER);
-        return i;
-    }
+    int i;  // some terminals put a modifier in: ESC O 2 P
+    int used = open_sequence(bytes, count, final, 'O', key, &i);
+    if (used >= 0)
+        return used;
     if (i > 2)
         *key = KEY_OTHER;
     else if (bytes[2] == 'M')
