@@ -20,7 +20,7 @@
 
 #include "backend.h"
 #include "screen_memory.h"
-#include "terminal_render.h"
+#include "terminal_picture.h"
 #include "viewer.h"
 
 namespace {

@@ -1,15 +1,7 @@
+// The host layer's parts that are the same on every system.
 #include "host.h"
 
 #include <sys/stat.h>
-
-#include <cerrno>
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 FILE *open_input_file(const char *path)
 {
@@ -24,56 +16,6 @@ FILE *open_input_file(const char *path)
     return stream;
 }
 
-#ifdef _WIN32
-// st_ino means nothing on Windows: compare volume and file index instead.
-int is_same_file(FILE *stream, const char *path)
-{
-    HANDLE open_handle = reinterpret_cast<HANDLE>(_get_osfhandle(fileno(stream)));
-    HANDLE other = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
-    if (other == INVALID_HANDLE_VALUE)
-        return 0;
-    BY_HANDLE_FILE_INFORMATION a, b;
-    int same = GetFileInformationByHandle(open_handle, &a) &&
-               GetFileInformationByHandle(other, &b) &&
-               a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-               a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
-    CloseHandle(other);
-    return same;
-}
-long read_at(FILE *, unsigned char *, size_t, int64_t)
-{
-    return -1;  // the stream's own seek and read serve instead
-}
-#else
-long read_at(FILE *stream, unsigned char *buffer, size_t count, int64_t at)
-{
-    int fd = fileno(stream);
-    if (fd < 0)
-        return -1;
-    size_t got = 0;
-    while (got < count) {
-        ssize_t n = pread(fd, buffer + got, count - got, static_cast<off_t>(at) + got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && got == 0)
-            return -1;
-        if (n <= 0)
-            break;  // the end of the file, where fread would stop too
-        got += static_cast<size_t>(n);
-    }
-    return static_cast<long>(got);
-}
-
-int is_same_file(FILE *stream, const char *path)
-{
-    struct stat open_info, path_info;
-    if (fstat(fileno(stream), &open_info) != 0 || stat(path, &path_info) != 0)
-        return 0;
-    return open_info.st_dev == path_info.st_dev && open_info.st_ino == path_info.st_ino;
-}
-#endif
-
 int finish_output(const char *program, int status)
 {
     if (fflush(stdout) != 0 || ferror(stdout)) {
@@ -81,4 +23,13 @@ int finish_output(const char *program, int status)
         return STATUS_OUTPUT_ERROR;
     }
     return status;
+}
+
+const char *base_name(const char *path)
+{
+    const char *name = path;
+    for (const char *p = path; *p != 0; p++)
+        if (*p == '/' || (HOST_BACKSLASH_PATHS && (*p == '\\' || *p == ':')))
+            name = p + 1;
+    return name;
 }

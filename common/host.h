@@ -1,11 +1,15 @@
-// The few things the programs need from the host system beyond standard C:
-// kept in one small file so that the programs and modules stay portable.
+// The few things the programs need from the host system beyond standard C,
+// kept in the host layer so that the modules and the logic stay portable:
+// host.cpp holds what is the same everywhere, host_posix.cpp and
+// host_win32.cpp what is not (the build takes one of them).
 #ifndef KV_HOST_H
 #define KV_HOST_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+
+#include "status.h"
 
 // fopen(path, "rb"), but a directory is not a file to read: on Linux fopen
 // succeeds on one. NULL when the file cannot be opened for reading.
@@ -24,18 +28,33 @@ int is_same_file(FILE *stream, const char *path);
 long read_at(FILE *stream, unsigned char *buffer, size_t count, int64_t at);
 
 // Flushes standard output. When anything written to it was lost, reports
-// "PROGRAM: write error on standard output" on standard error and gives 4;
-// otherwise gives `status` unchanged.
+// "PROGRAM: write error on standard output" on standard error and gives
+// STATUS_OUTPUT_ERROR; otherwise gives `status` unchanged.
 int finish_output(const char *program, int status);
 
-// Whether '/' starts a switch as well as '-': only where it cannot start a path.
-#ifdef _WIN32
-enum { HOST_SLASH_SWITCHES = 1 };
-#else
-enum { HOST_SLASH_SWITCHES = 0 };
-#endif
+// The last part of a path: what follows its last directory separator.
+const char *base_name(const char *path);
 
-// Status of a run whose standard output failed.
-enum { STATUS_OUTPUT_ERROR = 4 };
+// The one way out for whatever takes over the screen or the terminal. Once
+// registered, `restore` runs on every way out of the program: at a normal
+// exit, and on an ending signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT; on
+// Windows a console's Ctrl-C, Ctrl-Break or close), after which the program
+// ends with STATUS_SIGNAL_BASE + the signal's number (130 for Ctrl-C). A
+// signal ignored when the program started (nohup) stays ignored. Routines
+// run inside a signal handler, so they make async-signal-safe calls only;
+// the latest registered runs first. Registering one twice changes nothing.
+typedef void (*RestoreRoutine)();
+void quit_register(RestoreRoutine restore);
+// The routine is no longer needed; with the last one gone the signals act
+// as they did before.
+void quit_unregister(RestoreRoutine restore);
+
+// Windows keeps DOS's ways: '/' starts a switch as well as '-' (it cannot
+// start a path there), and '\' separates directories as well as '/'.
+#ifdef _WIN32
+enum { HOST_SLASH_SWITCHES = 1, HOST_BACKSLASH_PATHS = 1 };
+#else
+enum { HOST_SLASH_SWITCHES = 0, HOST_BACKSLASH_PATHS = 0 };
+#endif
 
 #endif

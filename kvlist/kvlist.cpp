@@ -11,7 +11,6 @@
 
 namespace {
 
-enum { STATUS_OK = 0, STATUS_USAGE = 1, STATUS_NO_INPUT = 2 };
 enum { ENTRY_LINE_SIZE = 31, OUTPUT_BUFFER_SIZE = 16384, GROUP_BUFFER_SIZE = 1 << 16 };
 
 // The directory comes in through stdio in blocks of this size rather than

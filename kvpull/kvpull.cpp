@@ -9,16 +9,6 @@
 
 namespace {
 
-enum {
-    STATUS_OK = 0,
-    STATUS_USAGE = 1,  // also: the output file cannot be opened or is the group file
-    STATUS_NO_INPUT = 2,
-    STATUS_NOT_FOUND = 10,
-    STATUS_BAD_SIZE = 11,
-    STATUS_READ_ERROR = 12,
-    STATUS_WRITE_ERROR = 13,
-};
-
 enum { PIECE_SIZE = 16384 };
 enum { STREAM_BUFFER_SIZE = 1 << 20 };
 
@@ -57,7 +47,7 @@ int copy_data_item(const char *output_name, FILE *group, int32_t data_offset, in
     // A negative offset lies outside the file; a failed seek must not leave
     // the copy reading from wherever the stream stood.
     if (data_offset < 0 || fseek(group, data_offset, SEEK_SET) != 0)
-        return close_output(output, report("can't read data", STATUS_READ_ERROR));
+        return close_output(output, report("can't read data", STATUS_SHORT_DATA));
     int32_t left = size;
     while (left > 0) {
         size_t piece = static_cast<size_t>(left >= PIECE_SIZE ? int32_t{PIECE_SIZE} : left);
@@ -67,7 +57,7 @@ int copy_data_item(const char *output_name, FILE *group, int32_t data_offset, in
             return report("can't write output file", STATUS_WRITE_ERROR);
         }
         if (got < piece)
-            return close_output(output, report("can't read data", STATUS_READ_ERROR));
+            return close_output(output, report("can't read data", STATUS_SHORT_DATA));
         left -= static_cast<int32_t>(piece);
     }
     return close_output(output, STATUS_OK);

@@ -13,13 +13,6 @@ TileTables tile_tables;
 
 namespace {
 
-// Pixel bytes a slot holds. A negative width or height is no size at all:
-// such a slot is empty, as is one with a 0 in either table.
-int64_t slot_bytes(int16_t x, int16_t y)
-{
-    return (x > 0 && y > 0) ? static_cast<int64_t>(x) * y : 0;
-}
-
 // One column: the shown bytes in one read, the rest passed, then plotted
 // top to bottom through the translation table.
 void draw_tile_column(int16_t shown_height, int16_t rest, uint16_t offset)
@@ -98,14 +91,14 @@ int browse_tile_file(FILE *stream, int32_t data_offset)
     stream_read_tables(&tile_tables);
     int64_t pending_skip = 0;  // bytes of passed slots, passed in one go
     for (int slot = 0; slot < TILE_SLOTS; slot++) {
-        int16_t x = tile_tables.x[slot], y = tile_tables.y[slot];
+        int64_t bytes = tile_slot_bytes(&tile_tables, slot);
         if (viewer.absolute_skip != 0) {
-            pending_skip += slot_bytes(x, y);
+            pending_skip += bytes;
             viewer.absolute_skip = wrap16(viewer.absolute_skip - 1);
-        } else if (slot_bytes(x, y) == 0) {
+        } else if (bytes == 0) {
             // empty: nothing to pass
         } else if (viewer.skip_count != 0) {
-            pending_skip += slot_bytes(x, y);
+            pending_skip += bytes;
             viewer.tile_counter = wrap16(viewer.tile_counter + 1);
             viewer.skip_count = wrap16(viewer.skip_count - 1);
         } else {

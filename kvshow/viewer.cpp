@@ -12,8 +12,6 @@ ViewerState viewer;
 GroupHeader group_header;
 unsigned char scratch[SCRATCH_SIZE];
 
-void reset_draw_state();  // draw.cpp
-
 namespace {
 
 const char banner[] = "\nKorvane graphics viewer v0.9 by Perrowin";
@@ -33,6 +31,7 @@ void reset_viewer()
     memset(translation, 0, sizeof translation);
     memset(&tile_tables, 0, sizeof tile_tables);
     reset_draw_state();
+    stream_attach(NULL);
     screen_reset();
 }
 

@@ -26,14 +26,6 @@ struct ViewerState {
 
 enum { SCRATCH_SIZE = 16384 };
 
-enum {
-    STATUS_OK = 0,
-    STATUS_USAGE = 1,
-    STATUS_NO_INPUT = 2,
-    STATUS_NO_PALETTE = 3,
-    STATUS_NO_SCREEN = 5,
-};
-
 extern ViewerState viewer;
 extern GroupHeader group_header;
 extern unsigned char scratch[SCRATCH_SIZE];  // shared by the browser and the export
@@ -52,6 +44,7 @@ void reset_viewer();
 int load_palette(FILE *stream);
 
 // draw.cpp
+void reset_draw_state();  // its statics back to their values at program start
 int setup_screen(const char *archive);
 void fill_rect(uint16_t x, uint16_t y, uint16_t width, int16_t height, uint16_t colour);
 void draw_glyph(uint16_t code, uint16_t x, uint16_t y, uint16_t colour);

@@ -22,18 +22,6 @@ inline unsigned char shown_level(unsigned char level)
 // Every entry's shown colour, 768 bytes of 8-bit red, green, blue.
 void dac_colours(unsigned char rgb[768]);
 
-// Keyboard codes of the usual keys as the keyboard BIOS gives them (scan
-// code high, character low): the code for an ASCII byte typed, 0 for none.
-uint16_t key_code_for_char(unsigned char c);
-enum {
-    KEY_UP = 0x4800, KEY_DOWN = 0x5000, KEY_LEFT = 0x4B00, KEY_RIGHT = 0x4D00,
-    KEY_HOME = 0x4700, KEY_END = 0x4F00, KEY_PAGE_UP = 0x4900, KEY_PAGE_DOWN = 0x5100,
-    KEY_INSERT = 0x5200, KEY_DELETE = 0x5300,
-    KEY_F1 = 0x3B00,  // F1..F10 are 3B00h..4400h
-    KEY_F11 = 0x8500, KEY_F12 = 0x8600,
-    KEY_ENTER = 0x1C0D, KEY_TAB = 0x0F09, KEY_BACKSPACE = 0x0E08, KEY_SPACE = 0x3920,
-};
-
 // The largest rectangle of shape aspect_w : aspect_h that fits an area of
 // out_w x out_h, centred in it.
 struct FitRect {
@@ -41,22 +29,29 @@ struct FitRect {
 };
 FitRect fit_picture(int out_w, int out_h, int aspect_w, int aspect_h);
 
-// Terminal backend (screen_terminal.cpp): the controlling terminal.
-int terminal_open();              // 0: a terminal is there and usable
-void terminal_set_mode(int mode); // 13h: alternate screen, raw keys; 3: restore exactly
-uint16_t terminal_read_key();     // presents frame_buffer through the DAC, waits
+// Each build has one window backend and one terminal backend; CMake picks
+// the files. The window: screen_sdl.cpp, or screen_nowindow.cpp in a build
+// without one. `archive` names the archive shown, for the window's title.
+int window_open(const char *archive);  // 0: a window can be shown
+void window_set_mode(int mode);        // 13h: show the window, black; 3: close it
+uint16_t window_read_key();            // presents frame_buffer through the DAC, waits
 
-// Window backend (screen_window.cpp): only in builds with KV_WITH_SDL.
-int window_open(const char *title);  // 0: a window can be shown
-void window_set_mode(int mode);      // 13h: show the window, black; 3: close it
-uint16_t window_read_key();          // presents frame_buffer through the DAC, waits
-// Its pure part, for tests: the code of a physical key (SDL scancode) under
-// SDL's modifier bits; 0 for a key that gives none (a modifier alone).
-uint16_t window_key_code(int scancode, unsigned modifiers);
+// The terminal the program runs in: screen_tty.cpp on POSIX systems.
+int terminal_open();              // 0: a terminal is there and usable
+void terminal_set_mode(int mode); // 13h: take it over, raw keys; 3: restore it exactly
+uint16_t terminal_read_key();     // presents frame_buffer through the DAC, waits
 
 // Memory backend (screen_memory.cpp): for tests.
 int memory_open();
 void memory_set_mode(int mode);
 uint16_t memory_read_key();
+
+// What screen_open tries: the real screens in their order, only the memory
+// screen, or none at all (tests).
+enum ScreenChoice { SCREEN_REAL, SCREEN_MEMORY_ONLY, SCREEN_NONE };
+void screen_force(ScreenChoice choice);
+
+// The 8 x 8 font: 256 glyphs of 8 bytes (font8x8.cpp).
+extern const unsigned char font_8x8[2048];
 
 #endif

@@ -8,8 +8,7 @@
 // Glyphs keep the right column clear, and the bottom row too except for
 // descenders, so text drawn at 8 pixels per character does not run together.
 // Each glyph is written as pixel art and packed into bytes at compile time.
-
-extern const unsigned char font_8x8[2048];
+#include "backend.h"
 
 namespace {
 

@@ -5,8 +5,6 @@
 
 #include "backend.h"
 
-extern const unsigned char font_8x8[2048];
-
 unsigned char frame_buffer[FRAME_SIZE];
 unsigned char dac_levels[768];
 unsigned dac_serial;
@@ -14,39 +12,35 @@ unsigned dac_serial;
 namespace {
 
 enum ScreenBackend { BACKEND_NONE, BACKEND_MEMORY, BACKEND_TERMINAL, BACKEND_WINDOW };
-enum Forced { FORCED_NOTHING, FORCED_MEMORY, FORCED_REFUSE };
 
 ScreenBackend backend = BACKEND_NONE;
-int forced = FORCED_NOTHING;
+ScreenChoice forced = SCREEN_REAL;
 int dac_entry;  // entry being loaded, 0..255
 int dac_colour; // 0 red, 1 green, 2 blue
 
 }  // namespace
 
 // Tests put the memory screen (or none at all) in place of the real ones.
-void screen_force(int which)
+void screen_force(ScreenChoice choice)
 {
-    forced = which;
+    forced = choice;
 }
 
 int screen_open(const char *archive)
 {
-    (void)archive;  // only a window has a title to show it in
     backend = BACKEND_NONE;
-    if (forced == FORCED_REFUSE)
+    if (forced == SCREEN_NONE)
         return 1;
-    if (forced == FORCED_MEMORY) {
+    if (forced == SCREEN_MEMORY_ONLY) {
         if (memory_open() != 0)
             return 1;
         backend = BACKEND_MEMORY;
         return 0;
     }
-#ifdef KV_WITH_SDL
     if (window_open(archive) == 0) {
         backend = BACKEND_WINDOW;
         return 0;
     }
-#endif
     if (terminal_open() == 0) {
         backend = BACKEND_TERMINAL;
         return 0;
@@ -62,11 +56,7 @@ void set_mode(int mode)
     switch (backend) {
     case BACKEND_MEMORY: memory_set_mode(mode); break;
     case BACKEND_TERMINAL: terminal_set_mode(mode); break;
-#ifdef KV_WITH_SDL
     case BACKEND_WINDOW: window_set_mode(mode); break;
-#else
-    case BACKEND_WINDOW: break;
-#endif
     case BACKEND_NONE: break;
     }
 }
@@ -76,11 +66,7 @@ uint16_t read_key()
     switch (backend) {
     case BACKEND_MEMORY: return memory_read_key();
     case BACKEND_TERMINAL: return terminal_read_key();
-#ifdef KV_WITH_SDL
     case BACKEND_WINDOW: return window_read_key();
-#else
-    case BACKEND_WINDOW: break;
-#endif
     case BACKEND_NONE: break;
     }
     return KEY_ESC;

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "keys.h"
+
 enum {
     FRAME_SIZE = 65536,
     SCREEN_WIDTH = 320,
@@ -16,8 +18,6 @@ enum {
     MODE_TEXT = 0x03,
     MODE_GRAPHICS = 0x13,
 };
-
-enum { KEY_F10 = 0x4400, KEY_ESC = 0x011B };
 
 extern unsigned char frame_buffer[FRAME_SIZE];
 

@@ -13,8 +13,6 @@ MemoryScreenStats stats;
 
 }  // namespace
 
-void screen_force(int backend);  // screen.cpp
-
 void memory_screen_install(const uint16_t *keys, int count, FrameSink frame_sink, void *context)
 {
     script = keys;
@@ -23,18 +21,18 @@ void memory_screen_install(const uint16_t *keys, int count, FrameSink frame_sink
     sink = frame_sink;
     sink_context = context;
     stats = MemoryScreenStats{};
-    screen_force(1);
+    screen_force(SCREEN_MEMORY_ONLY);
 }
 
 void memory_screen_refuse()
 {
     memory_screen_install(nullptr, 0, nullptr, nullptr);
-    screen_force(2);
+    screen_force(SCREEN_NONE);
 }
 
 void memory_screen_remove()
 {
-    screen_force(0);
+    screen_force(SCREEN_REAL);
 }
 
 MemoryScreenStats memory_screen_stats()

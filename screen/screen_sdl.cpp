@@ -3,31 +3,19 @@
 // centred between black bars in a resizable window. window_open makes the
 // window hidden, which is how the screen layer learns that one can be shown;
 // mode 13h shows it, mode 3 closes it and SDL with it. Keys come from the
-// physical key, so the keyboard layout does not matter. SIGINT, SIGTERM,
-// SIGHUP and SIGQUIT close the window and end the run with 128 + signal, as
-// the terminal screen does.
+// physical key, so the keyboard layout does not matter. The ending signals
+// end the run through the host layer's way out, with 128 + signal, as on the
+// terminal screen.
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#if !defined(_WIN32)
-#include <atomic>
-#include <csignal>
-
-#include <pthread.h>
-#endif
-
 #include "backend.h"
+#include "host.h"
+#include "screen_sdl.h"
 
 namespace {
-
-#if defined(_WIN32)
-enum { HOST_BACKSLASH_PATHS = 1 };
-#else
-enum { HOST_BACKSLASH_PATHS = 0 };
-#endif
 
 enum {
     WINDOW_WIDTH = 960,  // 3 x 320 wide and 3.6 x 200 tall: 4:3
@@ -149,107 +137,15 @@ void redraw()
     SDL_RenderPresent(renderer);
 }
 
-// ---- signals ----
+// ---- the way out ----
 
-#if !defined(_WIN32)
-
-// SDL's own handlers would turn these into SDL_QUIT, which also means "the
-// window was closed". Instead they are blocked, and a thread takes them with
-// sigwait and passes each one on as an event, so that the window is closed
-// from the main thread, never from a signal handler. (A signal ignored when
-// the program started, as nohup does with SIGHUP, stays ignored.)
-const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-const int STOP_SIGNAL = SIGQUIT;  // sent to the thread alone when it is to end
-sigset_t ending_set, mask_before;
-pthread_t signal_thread;
-int signals_taken;                   // blocked, with the thread waiting for them
-std::atomic<int> stopping;           // the thread is to end at its next signal
-std::atomic<int> signal_came;        // the first signal taken, 0 for none
-Uint32 signal_event;                 // event type registered for a signal that came
-int signal_event_made;
-
-void *pass_signals_on(void *)
+// Nothing of the machine's state needs giving back for a window: the display
+// closes it with the connection when the process ends, and SDL may not be
+// called from a signal handler. Registering with the host layer is what makes
+// an ending signal end the run with its status while the window is up.
+void forget_window()
 {
-    for (;;) {
-        int number = 0;
-        if (sigwait(&ending_set, &number) != 0)
-            continue;
-        if (stopping.load() && number == STOP_SIGNAL)
-            return nullptr;
-        int none = 0;
-        signal_came.compare_exchange_strong(none, number);
-        if (stopping.load())
-            return nullptr;  // the window is closing: window_set_mode sees signal_came
-        SDL_Event event = {};
-        event.type = signal_event;
-        event.user.code = number;
-        SDL_PushEvent(&event);
-    }
 }
-
-// Before SDL starts, so that every thread SDL makes has them blocked too.
-void block_signals()
-{
-    sigemptyset(&ending_set);
-    for (int s : ending_signals)
-        sigaddset(&ending_set, s);
-    pthread_sigmask(SIG_BLOCK, &ending_set, &mask_before);
-}
-
-// Once SDL runs: 0 when the thread is waiting for the signals.
-int take_signals()
-{
-    if (!signal_event_made) {
-        signal_event = SDL_RegisterEvents(1);
-        signal_event_made = signal_event != static_cast<Uint32>(-1);
-    }
-    stopping.store(0);
-    signal_came.store(0);
-    if (!signal_event_made || pthread_create(&signal_thread, nullptr, pass_signals_on, nullptr) != 0)
-        return 1;
-    signals_taken = 1;
-    return 0;
-}
-
-// Ends the thread by a signal to it alone (sigwait wakes for nothing else);
-// it ends on its own if a real signal comes first.
-void stop_taking_signals()
-{
-    if (signals_taken) {
-        stopping.store(1);
-        pthread_kill(signal_thread, STOP_SIGNAL);
-        pthread_join(signal_thread, nullptr);
-        signals_taken = 0;
-    }
-}
-
-// After the window is gone: a signal that came meanwhile now acts as usual.
-void unblock_signals()
-{
-    pthread_sigmask(SIG_SETMASK, &mask_before, nullptr);
-}
-
-int is_signal_event(const SDL_Event &event)
-{
-    return signal_event_made && event.type == signal_event;
-}
-
-int signal_taken()
-{
-    return signal_came.load();
-}
-
-#else
-
-// Windows: SDL's own handling (Ctrl-C gives SDL_QUIT, which acts as Esc).
-void block_signals() {}
-int take_signals() { return 0; }
-void stop_taking_signals() {}
-void unblock_signals() {}
-int is_signal_event(const SDL_Event &) { return 0; }
-int signal_taken() { return 0; }
-
-#endif
 
 // ---- opening and closing ----
 
@@ -258,7 +154,7 @@ int signal_taken() { return 0; }
 // exit that SDL or Xlib started (a lost display server ends the run so).
 void close_window()
 {
-    stop_taking_signals();
+    quit_unregister(forget_window);
     if (texture != nullptr)
         SDL_DestroyTexture(texture);
     if (renderer != nullptr)
@@ -271,7 +167,6 @@ void close_window()
     if (sdl_started) {
         SDL_Quit();
         sdl_started = 0;
-        unblock_signals();
     }
 }
 
@@ -320,17 +215,14 @@ int start_video()
     return 1;
 }
 
-// SDL, the hidden window, its renderer and texture, the signal thread: 0
+// SDL, the hidden window, its renderer and texture: 0
 // when all of them are there, else 1 with none of them.
 int open_window()
 {
-    block_signals();
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the host layer's handlers stand
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: sharp pixels
-    if (start_video() != 0) {
-        unblock_signals();
+    if (start_video() != 0)
         return 1;  // no display: quietly, the terminal comes next
-    }
     sdl_started = 1;
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_WIDTH,
                               WINDOW_HEIGHT,
@@ -340,11 +232,11 @@ int open_window()
     if (renderer != nullptr)
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                     SCREEN_WIDTH, SCREEN_HEIGHT);
-    if (texture == nullptr || SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest) != 0 ||
-        take_signals() != 0) {
+    if (texture == nullptr || SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest) != 0) {
         close_window();
         return 1;
     }
+    quit_register(forget_window);
     SDL_StopTextInput();  // keys are read as physical keys, never composed
     colours_valid = 0;
     closed = 0;
@@ -354,24 +246,12 @@ int open_window()
 // "kvshow - demo.grp": the program and the archive's own name.
 void make_title(const char *archive)
 {
-    const char *name = archive != nullptr ? archive : "";
-    for (const char *p = name; *p != 0; p++)
-        if (*p == '/' || (HOST_BACKSLASH_PATHS && *p == '\\'))
-            name = p + 1;
-    snprintf(title, sizeof title, "kvshow - %s", name);
-}
-
-[[noreturn]] void end_by_signal(int number)
-{
-    close_window();
-    exit(128 + number);
+    snprintf(title, sizeof title, "kvshow - %s", base_name(archive != nullptr ? archive : ""));
 }
 
 // What an event means to a key wait: a key code, or 0 to go on waiting.
 uint16_t key_of_event(const SDL_Event &event)
 {
-    if (is_signal_event(event))
-        end_by_signal(event.user.code);
     switch (event.type) {
     case SDL_KEYDOWN:  // a held key's repeats count as presses
         return window_key_code(event.key.keysym.scancode, event.key.keysym.mod);
@@ -430,8 +310,6 @@ void window_set_mode(int mode)
 {
     if (mode != MODE_GRAPHICS) {
         close_window();
-        if (signal_taken() != 0)  // it came while the run was ending anyway
-            exit(128 + signal_taken());
         return;
     }
     if (window == nullptr && open_window() != 0)

@@ -1,38 +1,22 @@
-// The terminal screen: the controlling terminal (/dev/tty, so standard output
-// may go to a file), in its alternate screen with the cursor hidden and the
-// keyboard raw, the picture drawn by terminal_render.cpp. Whatever ends the
-// run, the terminal gets back the settings it had at mode 13h: mode 3, exit
-// (atexit), and SIGINT, SIGTERM, SIGHUP and SIGQUIT (then exit 128 + signal).
-// Ctrl-Z gives the terminal back while stopped and takes it again on resume.
+// The terminal screen on POSIX systems: the controlling terminal (/dev/tty,
+// so standard output may go to a file), in its alternate screen with the
+// cursor hidden and the keyboard raw, the picture drawn by
+// terminal_picture.cpp, the keys read by vt_keys.cpp. Whatever ends the run,
+// the terminal gets back the settings it had at mode 13h: mode 3, and every
+// way out the host layer knows (exit, the ending signals). Ctrl-Z gives the
+// terminal back while stopped and takes it again on resume.
 #include "backend.h"
-#include "terminal_render.h"
-
-#if defined(_WIN32)
-
-// No POSIX terminal here: screen_open goes on to the next screen.
-int terminal_open()
-{
-    return 1;
-}
-
-void terminal_set_mode(int)
-{
-}
-
-uint16_t terminal_read_key()
-{
-    return KEY_ESC;
-}
-
-#else
+#include "host.h"
+#include "terminal_picture.h"
+#include "vt_keys.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,15 +30,15 @@ enum {
 const char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[?25l";         // alternate screen, cursor hidden
 const char LEAVE_SEQUENCE[] = "\x1b[0m\x1b[?25h\x1b[?1049l";  // colours, cursor, main screen
 
-const int caught_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH};
+// The terminal's own signals; the ending ones are the host layer's.
+const int caught_signals[] = {SIGTSTP, SIGWINCH};
 enum { CAUGHT = sizeof caught_signals / sizeof caught_signals[0] };
 
 int tty_fd = -1;
-int wake_pipe[2] = {-1, -1};  // SIGWINCH writes a byte so that poll wakes up
+int wake_pipe[2] = {-1, -1};  // SIGWINCH writes a byte so that select wakes up
 int cols, rows;
 int graphics;                 // in mode 13h
 int input_ended;              // end of input was seen: every key is Esc from now on
-int exit_restore_registered;
 struct termios saved_settings, raw_settings;
 struct sigaction previous_actions[CAUGHT];
 volatile sig_atomic_t terminal_taken;  // alternate screen and raw keys are in force
@@ -78,7 +62,7 @@ void write_all(const char *bytes, long length)
     }
 }
 
-// Also called from signal handlers, so only async-signal-safe calls.
+// The restore routine of every way out, so only async-signal-safe calls.
 void give_terminal_back()
 {
     if (!terminal_taken)
@@ -104,17 +88,6 @@ void give_terminal_back_unsignalled()
     sigprocmask(SIG_BLOCK, &all, &previous);
     give_terminal_back();
     sigprocmask(SIG_SETMASK, &previous, nullptr);
-}
-
-void restore_at_exit()
-{
-    give_terminal_back_unsignalled();
-}
-
-void on_fatal_signal(int signal_number)
-{
-    give_terminal_back();
-    _exit(128 + signal_number);
 }
 
 void on_resize(int)
@@ -158,10 +131,10 @@ void catch_signals()
         int s = caught_signals[i];
         sigaction(s, nullptr, &previous_actions[i]);
         if (previous_actions[i].sa_handler == SIG_IGN && s != SIGWINCH)
-            continue;  // ignored by whoever started us (nohup, a shell's background job): stays so
+            continue;  // ignored by whoever started us (a shell without job control): stays so
         struct sigaction action = {};
-        action.sa_handler = s == SIGWINCH ? on_resize : s == SIGTSTP ? on_suspend : on_fatal_signal;
-        action.sa_flags = SA_RESTART;  // poll still wakes with EINTR; read and write go on
+        action.sa_handler = s == SIGWINCH ? on_resize : on_suspend;
+        action.sa_flags = SA_RESTART;  // select still wakes with EINTR; read and write go on
         sigfillset(&action.sa_mask);   // no handler runs inside another
         sigaction(s, &action, nullptr);
     }
@@ -181,8 +154,9 @@ int open_tty()
     if (tty_fd < 0)
         return 1;
     struct winsize size = {};
-    if (!isatty(tty_fd) || ioctl(tty_fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 ||
-        size.ws_row == 0) {
+    // select() cannot wait on a descriptor beyond FD_SETSIZE
+    if (tty_fd >= FD_SETSIZE || !isatty(tty_fd) || ioctl(tty_fd, TIOCGWINSZ, &size) != 0 ||
+        size.ws_col == 0 || size.ws_row == 0) {
         close(tty_fd);
         tty_fd = -1;
         return 1;
@@ -220,22 +194,26 @@ void make_raw_settings()
     raw_settings.c_cc[VTIME] = 0;
 }
 
-void make_wake_pipe()
-{
-    if (wake_pipe[0] >= 0 || pipe(wake_pipe) != 0)
-        return;
-    for (int i = 0; i < 2; i++) {
-        fcntl(wake_pipe[i], F_SETFL, fcntl(wake_pipe[i], F_GETFL) | O_NONBLOCK);
-        fcntl(wake_pipe[i], F_SETFD, FD_CLOEXEC);
-    }
-}
-
 void close_wake_pipe()
 {
     for (int i = 0; i < 2; i++) {
         if (wake_pipe[i] >= 0)
             close(wake_pipe[i]);
         wake_pipe[i] = -1;
+    }
+}
+
+void make_wake_pipe()
+{
+    if (wake_pipe[0] >= 0 || pipe(wake_pipe) != 0)
+        return;
+    if (wake_pipe[0] >= FD_SETSIZE || wake_pipe[1] >= FD_SETSIZE) {
+        close_wake_pipe();  // select waits without it; a resize then shows at the next key
+        return;
+    }
+    for (int i = 0; i < 2; i++) {
+        fcntl(wake_pipe[i], F_SETFL, fcntl(wake_pipe[i], F_GETFL) | O_NONBLOCK);
+        fcntl(wake_pipe[i], F_SETFD, FD_CLOEXEC);
     }
 }
 
@@ -253,8 +231,7 @@ void enter_graphics()
     input_ended = 0;
     resized = 0;
     catch_signals();
-    if (!exit_restore_registered && atexit(restore_at_exit) == 0)
-        exit_restore_registered = 1;
+    quit_register(give_terminal_back);
     take_terminal();
     graphics = 1;
 }
@@ -262,6 +239,7 @@ void enter_graphics()
 void leave_graphics()
 {
     give_terminal_back_unsignalled();
+    quit_unregister(give_terminal_back);
     release_signals();
     close_wake_pipe();
     graphics = 0;
@@ -278,22 +256,29 @@ void drain_wake_pipe()
     }
 }
 
-// Sleeps in poll() until input comes, the size changes or `timeout_ms` passes
-// (-1: no limit), then reads what came into `input`.
+// Sleeps in select() until input comes, the size changes or `timeout_ms`
+// passes (-1: no limit), then reads what came into `input`. Not poll():
+// macOS's poll() takes a terminal device for an invalid descriptor.
 Wait wait_for_input(int timeout_ms)
 {
-    struct pollfd fds[2] = {{tty_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-    int ready = poll(fds, wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(tty_fd, &readable);
+    int highest = tty_fd;
+    if (wake_pipe[0] >= 0) {
+        FD_SET(wake_pipe[0], &readable);
+        highest = wake_pipe[0] > tty_fd ? wake_pipe[0] : tty_fd;
+    }
+    struct timeval limit = {timeout_ms / 1000, static_cast<suseconds_t>(timeout_ms % 1000 * 1000)};
+    int ready = select(highest + 1, &readable, nullptr, nullptr, timeout_ms < 0 ? nullptr : &limit);
     if (ready < 0)
         return errno == EINTR || errno == EAGAIN ? WAIT_AGAIN : WAIT_ENDED;
     if (ready == 0)
         return WAIT_TIMEOUT;
-    if (wake_pipe[0] >= 0 && fds[1].revents != 0)
+    if (wake_pipe[0] >= 0 && FD_ISSET(wake_pipe[0], &readable))
         drain_wake_pipe();
-    if (fds[0].revents == 0)
+    if (!FD_ISSET(tty_fd, &readable))
         return WAIT_AGAIN;
-    if (fds[0].revents & POLLNVAL)
-        return WAIT_ENDED;
     ssize_t n = read(tty_fd, input + input_length, static_cast<size_t>(INPUT_SIZE - input_length));
     if (n > 0) {
         input_length += static_cast<int>(n);
@@ -373,5 +358,3 @@ uint16_t terminal_read_key()
         }
     }
 }
-
-#endif

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "backend.h"
-#include "terminal_render.h"
+#include "terminal_picture.h"
+#include "vt_keys.h"
 
 namespace {
 

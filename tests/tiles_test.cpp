@@ -23,6 +23,19 @@ TEST(TileByteCount, ThirtyTwoBitProducts)
     EXPECT_EQ(tile_byte_count(&t, 3), -2);
 }
 
+// What the viewer takes a slot to hold: negative sizes are empty slots.
+TEST(TileSlotBytes, NegativeSizesAreEmpty)
+{
+    TileTables t = {};
+    const int cases[][3] = {{300, 300, 90000}, {5, 0, 0},   {32767, 32767, 1073676289},
+                            {-1, 2, 0},        {2, -1, 0},  {-32768, -32768, 0}};
+    for (int i = 0; i < 6; i++) {
+        t.x[i] = static_cast<int16_t>(cases[i][0]);
+        t.y[i] = static_cast<int16_t>(cases[i][1]);
+        EXPECT_EQ(tile_slot_bytes(&t, i), cases[i][2]) << cases[i][0] << " x " << cases[i][1];
+    }
+}
+
 TEST(ReadTileTables, FileOrderAndShortReads)
 {
     std::vector<fixture::Slot> slots = {tile(2, 4, 7, -8), tile(0, 5), tile(3, 1)};

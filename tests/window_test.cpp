@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include "backend.h"
+#include "screen_sdl.h"
 
 namespace {
 
@@ -91,11 +91,13 @@ TEST(WindowKeyCode, PhysicalKeysGiveKeyboardBiosCodes)
             << SDL_GetScancodeName(static_cast<SDL_Scancode>(c.scancode)) << " mod " << c.modifiers;
 }
 
-int sigint_blocked()
+// Whether Ctrl-C is taken by the way out (while a window is up), or acts
+// as it did before.
+int sigint_taken()
 {
-    sigset_t now;
-    pthread_sigmask(SIG_BLOCK, nullptr, &now);
-    return sigismember(&now, SIGINT);
+    struct sigaction now = {};
+    sigaction(SIGINT, nullptr, &now);
+    return now.sa_handler != SIG_DFL;
 }
 
 // The backend on the dummy driver; every test closes what it opened.
@@ -112,6 +114,7 @@ class DummyWindow : public testing::Test {
     {
         ASSERT_EQ(window_open("/some/dir/demo.grp"), 0) << SDL_GetError();
         window_set_mode(MODE_GRAPHICS);
+        ASSERT_TRUE(sigint_taken()) << "a window up takes the ending signals";
     }
 };
 
@@ -183,7 +186,7 @@ TEST_F(DummyWindow, AfterCloseEveryKeyIsEscUntilTextMode)
     EXPECT_EQ(window_read_key(), 0x011B) << "a closed window takes no keys";
     window_set_mode(MODE_TEXT);
     EXPECT_EQ(window_read_key(), 0x011B) << "no window, no keys";
-    EXPECT_FALSE(sigint_blocked()) << "text mode gives the signals back";
+    EXPECT_FALSE(sigint_taken()) << "text mode gives the signals back";
     open_shown();  // SDL starts afresh after SDL_Quit
     key = key_down(SDL_SCANCODE_X);
     SDL_PushEvent(&key);
@@ -200,7 +203,7 @@ TEST_F(DummyWindow, NoVideoDriverFailsQuietlyAndUndoesEverything)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(out + err, "");
-    EXPECT_FALSE(sigint_blocked());
+    EXPECT_FALSE(sigint_taken());
     EXPECT_EQ(SDL_WasInit(0), 0u) << "SDL must be shut down again";
     window_set_mode(MODE_GRAPHICS);  // screen.cpp never does this, but it must not wait
     EXPECT_EQ(window_read_key(), 0x011B);

@@ -8,8 +8,6 @@
 
 namespace {
 
-enum { STATUS_OK = 0, STATUS_USAGE = 1, STATUS_NO_INPUT = 2 };
-
 // Zero at start and read once: bytes a short file does not supply list as 0.
 TileFileHeader header;
 TileTables tables;

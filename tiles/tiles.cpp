@@ -50,6 +50,12 @@ void decode_tile_tables(const unsigned char *bytes, size_t count, TileTables *ta
     }
 }
 
+int64_t tile_slot_bytes(const TileTables *tables, int slot)
+{
+    int16_t x = tables->x[slot], y = tables->y[slot];
+    return (x > 0 && y > 0) ? static_cast<int64_t>(x) * y : 0;
+}
+
 int32_t tile_byte_count(const TileTables *tables, int slot)
 {
     // 32-bit product of sign-extended 16-bit sizes, wrapping like the original

@@ -49,4 +49,10 @@ void decode_tile_tables(const unsigned char *bytes, size_t count, TileTables *ta
 // X[slot] * Y[slot], each sign-extended to 32 bits, low 32 bits of the product.
 int32_t tile_byte_count(const TileTables *tables, int slot);
 
+// The pixel bytes the viewer takes slot `slot` to hold: a negative width or
+// height is no size at all, so such a slot is empty like one with a 0, and
+// the product is formed in 64 bits, so that positions summed from these
+// counts never wrap backwards into earlier data.
+int64_t tile_slot_bytes(const TileTables *tables, int slot);
+
 #endif

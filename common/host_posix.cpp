@@ -1,0 +1,138 @@
+// The host layer on POSIX systems (Linux, macOS).
+#include "host.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include <unistd.h>
+
+long read_at(FILE *stream, unsigned char *buffer, size_t count, int64_t at)
+{
+    int fd = fileno(stream);
+    if (fd < 0)
+        return -1;
+    size_t got = 0;
+    while (got < count) {
+        ssize_t n = pread(fd, buffer + got, count - got, static_cast<off_t>(at) + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && got == 0)
+            return -1;
+        if (n <= 0)
+            break;  // the end of the file, where fread would stop too
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<long>(got);
+}
+
+int is_same_file(FILE *stream, const char *path)
+{
+    struct stat open_info, path_info;
+    if (fstat(fileno(stream), &open_info) != 0 || stat(path, &path_info) != 0)
+        return 0;
+    return open_info.st_dev == path_info.st_dev && open_info.st_ino == path_info.st_ino;
+}
+
+// ---- the way out ----
+
+namespace {
+
+const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+enum { ENDING = sizeof ending_signals / sizeof ending_signals[0], RESTORES_MAX = 8 };
+
+RestoreRoutine restores[RESTORES_MAX];
+volatile sig_atomic_t restore_count;
+struct sigaction previous_actions[ENDING];
+int exit_hook_set;
+
+// The latest first: what was taken last is given back first.
+void run_restores()
+{
+    for (int i = restore_count - 1; i >= 0; i--)
+        restores[i]();
+}
+
+void on_ending_signal(int number)
+{
+    run_restores();
+    _exit(STATUS_SIGNAL_BASE + number);
+}
+
+// Changes to the list happen with every signal held back, so that a handler
+// never sees it half changed.
+void hold_signals(sigset_t *before)
+{
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, before);
+}
+
+void release_signals(const sigset_t *before)
+{
+    sigprocmask(SIG_SETMASK, before, nullptr);
+}
+
+void at_exit()
+{
+    sigset_t before;
+    hold_signals(&before);
+    run_restores();
+    restore_count = 0;
+    release_signals(&before);
+}
+
+void take_signals()
+{
+    for (int i = 0; i < ENDING; i++) {
+        sigaction(ending_signals[i], nullptr, &previous_actions[i]);
+        if (previous_actions[i].sa_handler == SIG_IGN)
+            continue;  // ignored by whoever started us (nohup, a background job): stays so
+        struct sigaction action = {};
+        action.sa_handler = on_ending_signal;
+        sigfillset(&action.sa_mask);  // no handler runs inside another
+        sigaction(ending_signals[i], &action, nullptr);
+    }
+}
+
+void give_signals_back()
+{
+    for (int i = 0; i < ENDING; i++)
+        sigaction(ending_signals[i], &previous_actions[i], nullptr);
+}
+
+}  // namespace
+
+void quit_register(RestoreRoutine restore)
+{
+    sigset_t before;
+    hold_signals(&before);
+    int known = 0;
+    for (int i = 0; i < restore_count; i++)
+        known = known || restores[i] == restore;
+    if (!known && restore_count < RESTORES_MAX) {
+        if (restore_count == 0)
+            take_signals();
+        restores[restore_count] = restore;
+        restore_count = restore_count + 1;
+    }
+    if (!exit_hook_set && atexit(at_exit) == 0)
+        exit_hook_set = 1;
+    release_signals(&before);
+}
+
+void quit_unregister(RestoreRoutine restore)
+{
+    sigset_t before;
+    hold_signals(&before);
+    int kept = 0;
+    for (int i = 0; i < restore_count; i++)
+        if (restores[i] != restore)
+            restores[kept++] = restores[i];
+    if (kept == 0 && restore_count > 0)
+        give_signals_back();
+    restore_count = kept;
+    release_signals(&before);
+}

@@ -1,0 +1,11 @@
+// The SDL window's pure part, for tests.
+#ifndef KV_SCREEN_SDL_H
+#define KV_SCREEN_SDL_H
+
+#include <cstdint>
+
+// The code of a physical key (SDL scancode) under SDL's modifier bits; 0 for
+// a key that gives none (a modifier alone).
+uint16_t window_key_code(int scancode, unsigned modifiers);
+
+#endif
