@@ -21,6 +21,7 @@
 #include "screen.h"
 #include "screen_memory.h"
 #include "support.h"
+#include "status.h"
 #include "viewer.h"
 
 namespace {
