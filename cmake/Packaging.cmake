@@ -7,6 +7,11 @@ include(GNUInstallDirs)
 
 set(KV_PROGRAMS kvlist kvpull tilelist kvshow)
 
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
+  return()
+endif()
+
 install(TARGETS ${KV_PROGRAMS}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         COMPONENT programs)
