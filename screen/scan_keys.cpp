@@ -93,7 +93,9 @@ uint16_t scan_key_code(unsigned scan, int extended, unsigned modifiers)
         char c = keypad_chars[scan - 0x47];
         if (c == '-' || c == '+')
             return keypad_keys[scan - 0x47];
-        return digits ? key_code_for_char(static_cast<unsigned char>(c)) : keypad_keys[scan - 0x47];
+        // the keypad's own scan code with the digit, as the BIOS gives it
+        return digits ? static_cast<uint16_t>(scan << 8 | static_cast<unsigned char>(c))
+                      : keypad_keys[scan - 0x47];
     }
     switch (scan) {
     case 0x01: return KEY_ESC;

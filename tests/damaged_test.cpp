@@ -3,8 +3,6 @@
 // small constant whatever sizes the file claims, only the expected files are
 // written, and the archive and tile files are left byte for byte as they were.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
@@ -50,7 +48,7 @@ const long rss_bound_kib = 8 * 1024;
 // kvshow runs with this file size limit, as on a small disk: F10 on a tile of
 // 32767 x 32767 would write 1 GiB, and a write that fails part way must
 // leave no image behind.
-const rlim_t export_limit = 1 << 20;
+const long long export_limit = 1 << 20;
 
 const std::string list_banner = "Korvane GRP file index lister v0.9 by Perrowin\n";
 const std::string list_heading = "  entry name   offset     size\n";
@@ -72,6 +70,7 @@ struct Shape {
     int show_status = 0;
     int tiles_shown = 0;
     std::set<std::string> images = {};
+    bool needs_size_limit = false;  // an image the size limit must stop
     // tilelist, for the shapes of tile files: the file, and lines its listing holds
     std::optional<Bytes> tiles = {};
     std::vector<std::string> tile_lines = {};
@@ -227,7 +226,7 @@ std::vector<Shape> shapes()
          .archive = with_tiles("H.ART", huge),
          .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
          .item = "H.ART", .pull_status = 0, .pulled = huge,
-         .show_status = 0, .tiles_shown = 2, .images = {"hsi00001.raw"},
+         .show_status = 0, .tiles_shown = 2, .images = {"hsi00001.raw"}, .needs_size_limit = true,
          .tiles = huge, .tile_lines = {slot_line(0, 32767, 32767)}},
         {.what = "tile larger than the archive",
          .archive = with_tiles("O.ART", beyond),
@@ -242,6 +241,41 @@ std::vector<Shape> shapes()
          .show_status = 0, .tiles_shown = 1, .images = {"hsi00000.raw"},
          .tiles = tables_cut, .tile_lines = {slot_line(0, 2, 2), slot_line(2, 3, 0)}},
     };
+}
+
+// Windows passes a command line as characters: a name whose bytes are no
+// UTF-8 cannot be typed there.
+bool is_utf8(const std::string &s)
+{
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size())
+            return false;
+        for (size_t k = 1; k < n; k++)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+// The text as the program wrote it, before the C library's text mode put a
+// CR before every newline (Windows), which the program's raw name bytes get too.
+std::string unprinted(const std::string &out)
+{
+    if (!windows_host)
+        return out;
+    std::string text;
+    for (size_t i = 0; i < out.size(); i++) {
+        if (out[i] == '\n') {
+            EXPECT_TRUE(i > 0 && out[i - 1] == '\r') << "a newline without its CR at " << i;
+            if (!text.empty())
+                text.pop_back();
+        }
+        text += out[i];
+    }
+    return text;
 }
 
 std::string test_name(const ::testing::TestParamInfo<Shape> &info)
@@ -281,6 +315,8 @@ Measured run_measured(const std::string &program, const std::vector<std::string>
 
 void expect_small(const Measured &m, const char *program)
 {
+    if (windows_host && m.peak_kib == 0)
+        return;  // the system keeps no peak for another process: PeakMemory says so
     EXPECT_GT(m.peak_kib, 0) << program << ": no measure";
     EXPECT_LT(m.peak_kib, rss_bound_kib) << program << " used " << m.peak_kib << " KiB";
 }
@@ -297,8 +333,9 @@ TEST_P(Damaged, KvlistListsWhatIsThere)
     EXPECT_EQ(m.run.status, 0);
     EXPECT_EQ(m.run.err, "");
     std::string start = list_banner + "\nfile signature: " + s.head + "\n\n" + list_heading;
-    ASSERT_EQ(m.run.out.substr(0, start.size()), start);
-    std::string lines = m.run.out.substr(start.size());
+    std::string out = unprinted(m.run.out);
+    ASSERT_EQ(out.substr(0, start.size()), start);
+    std::string lines = out.substr(start.size());
     ASSERT_EQ(lines.size(), 31u * static_cast<size_t>(s.entry_lines)) << "30 characters an entry";
     for (size_t end = 30; end < lines.size(); end += 31)
         EXPECT_EQ(lines[end], '\n');
@@ -309,6 +346,8 @@ TEST_P(Damaged, KvlistListsWhatIsThere)
 TEST_P(Damaged, KvpullGivesItsStatusAndOnlyTheBytesThatExist)
 {
     const Shape &s = GetParam();
+    if (!is_utf8(s.item))
+        SKIP_ON_WINDOWS("a Windows command line holds characters: a name that is no UTF-8 cannot be typed");
     ScratchDir dir;
     std::string path = dir.write("g.grp", s.archive);
     Measured m = run_measured(KVPULL, {path, s.item}, dir.dir());
@@ -318,7 +357,7 @@ TEST_P(Damaged, KvpullGivesItsStatusAndOnlyTheBytesThatExist)
     if (s.pull_says.empty())
         EXPECT_EQ(last.substr(0, 11), "signature: ") << "nothing after the signature line";
     else
-        EXPECT_EQ(last, s.pull_says + "\n");
+        EXPECT_EQ(last, as_printed(s.pull_says + "\n"));
     std::set<std::string> expected_files = {"g.grp"};
     if (s.pulled)
         expected_files.insert(s.item);
@@ -335,24 +374,18 @@ Session show_with_f10(const ScratchDir &dir, const Shape &s)
 {
     std::vector<std::string> args = s.switches;
     args.push_back(dir.path("g.grp"));
-    struct sigaction ignore = {}, before_action;
-    ignore.sa_handler = SIG_IGN;
-    rlimit before, limited;
-    EXPECT_EQ(sigaction(SIGXFSZ, &ignore, &before_action), 0);
-    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    limited = before;
-    if (limited.rlim_cur == RLIM_INFINITY || limited.rlim_cur > export_limit)
-        limited.rlim_cur = export_limit;
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool limited = limit_file_size(export_limit);
     Session session = run_viewer(args, std::vector<uint16_t>(8, KEY_F10), dir.dir());
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
-    EXPECT_EQ(sigaction(SIGXFSZ, &before_action, nullptr), 0);
+    if (limited)
+        unlimit_file_size();
     return session;
 }
 
 TEST_P(Damaged, KvshowEndsCleanlyAndLeavesOnlyWholeImages)
 {
     const Shape &s = GetParam();
+    if (s.needs_size_limit)
+        SKIP_ON_WINDOWS("Windows has no file size limit to stop an image of 1 GiB");
     ScratchDir dir;
     std::string path = dir.write("g.grp", s.archive);
     Session session = show_with_f10(dir, s);
@@ -401,7 +434,7 @@ TEST_P(DamagedTiles, TilelistListsTheHeadAsItStands)
     EXPECT_EQ(m.run.status, 0);
     EXPECT_EQ(std::count(m.run.out.begin(), m.run.out.end(), '\n'), 257);
     for (const std::string &line : s.tile_lines)
-        EXPECT_NE(m.run.out.find("\n" + line), std::string::npos) << line;
+        EXPECT_NE(m.run.out.find(as_printed("\n" + line)), std::string::npos) << line;
     EXPECT_EQ(read_file(path), *s.tiles) << "the tile file must never change";
     EXPECT_EQ(files_in(dir), std::set<std::string>{"t.art"});
 }
@@ -412,6 +445,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, DamagedTiles, ::testing::ValuesIn(tile_shapes()
 // reported, and the archive is untouched.
 TEST(DamagedOutput, KvpullReportsAWriteCutShort)
 {
+    SKIP_ON_WINDOWS("Windows has no file size limit to cut a write short");
     ScratchDir dir;
     Bytes item(40000, 0x5A);
     Bytes archive = group({{"ITEM.BIN", item}});
@@ -423,6 +457,19 @@ TEST(DamagedOutput, KvpullReportsAWriteCutShort)
     EXPECT_LE(written.size(), 20000u);
     EXPECT_EQ(written, Bytes(written.size(), 0x5A));
     EXPECT_EQ(read_file(path), archive);
+}
+
+// The bounds above need the peak memory of another process, which not
+// every system keeps (Wine gives 0): said here once rather than in every case.
+TEST(DamagedOutput, PeakMemoryOfTheProgramsIsMeasured)
+{
+    ScratchDir dir;
+    Measured m = run_measured(TILELIST, {dir.write("t.art", tiles)}, dir.dir());
+    EXPECT_EQ(m.run.status, 0);
+    if (windows_host && m.peak_kib == 0)
+        GTEST_SKIP() << "this system keeps no peak memory of another process: the Damaged "
+                        "cases check no memory bound";
+    expect_small(m, "tilelist");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #ifndef KV_TEST_HARNESS_H
 #define KV_TEST_HARNESS_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,31 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
 
 bool file_exists(const std::string &path);
 std::string as_string(const Bytes &bytes);
+
+// What a program prints on standard output for `text`, written with "\n"
+// line ends: the same on POSIX systems, CR LF on Windows (the C library's
+// text mode writes every newline so, as DOS did).
+std::string as_printed(const std::string &text);
+
+// True in the Windows build. Cases only a POSIX system can pose (symbolic
+// links anyone may make, /dev/full, file size limits, signals) skip there
+// with their reason, so the list of tests shows them.
+extern const bool windows_host;
+#define SKIP_ON_WINDOWS(why)              \
+    do {                                  \
+        if (windows_host)                 \
+            GTEST_SKIP() << (why);        \
+    } while (0)
+
+// A read stream on `bytes` that has no positioned read (host.h's read_at
+// gives -1 for it): a stream on memory where the system has those, a
+// temporary file on Windows, where no stream has one.
+FILE *stream_without_positioned_read(Bytes &bytes);
+
+// Holds every file this process writes below `bytes`, as a small disk would:
+// a write past it fails, and no signal comes. False where the system has no
+// such limit (Windows); then nothing is held.
+bool limit_file_size(long long bytes);
+void unlimit_file_size();
 
 #endif

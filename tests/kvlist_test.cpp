@@ -35,7 +35,7 @@ TEST_P(KvlistListing, PrintsExactly)
     std::string path = scratch.write("in.grp", GetParam().file);
     RunResult r = run_program(KVLIST, {path});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, GetParam().expected);
+    EXPECT_EQ(r.out, as_printed(GetParam().expected));
     EXPECT_EQ(r.err, "");
 }
 
@@ -94,8 +94,8 @@ TEST(Kvlist, FileEndingInsideAnEntryEndsTheListing)
     file.resize(file.size() - 1);  // the second entry lacks its last byte
     RunResult r = run_program(KVLIST, {scratch.write("cut.grp", file)});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, head("KorvaneGroup, entry count: 2 (2h)") +
-                         "       FIRST       30        0\n");
+    EXPECT_EQ(r.out, as_printed(head("KorvaneGroup, entry count: 2 (2h)") +
+                                "       FIRST       30        0\n"));
 }
 
 TEST(Kvlist, CommandLineFailures)
@@ -103,15 +103,15 @@ TEST(Kvlist, CommandLineFailures)
     ScratchDir scratch;
     RunResult none = run_program(KVLIST, {});
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out, banner + "usage: kvlist Korvane-group-file-name\n");
+    EXPECT_EQ(none.out, as_printed(banner + "usage: kvlist Korvane-group-file-name\n"));
 
     RunResult missing = run_program(KVLIST, {scratch.path("nope.grp")});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.out, banner + "can't open input file\n");
+    EXPECT_EQ(missing.out, as_printed(banner + "can't open input file\n"));
 
     RunResult directory = run_program(KVLIST, {scratch.dir()});
     EXPECT_EQ(directory.status, 2);
-    EXPECT_EQ(directory.out, banner + "can't open input file\n");
+    EXPECT_EQ(directory.out, as_printed(banner + "can't open input file\n"));
 }
 
 TEST(Kvlist, ExtraArgumentsAreIgnored)
@@ -124,8 +124,22 @@ TEST(Kvlist, ExtraArgumentsAreIgnored)
     EXPECT_EQ(more.out, one.out);
 }
 
+// Names typed that are not ASCII, with blanks, reach the program as they are.
+TEST(Kvlist, OpensAnArchiveByANameOfAnyCharacters)
+{
+    ScratchDir scratch;
+    std::string path = scratch.write("\xCE\xA9mega \xD0\xB0\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2 "
+                                     "\xE6\x97\xA5\xE6\x9C\xAC.grp",
+                                     group({{"X", text("1")}}));
+    RunResult r = run_program(KVLIST, {path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, as_printed(head("KorvaneGroup, entry count: 1 (1h)") +
+                                "           X       20        1\n"));
+}
+
 TEST(Kvlist, FullStandardOutputIsStatus4)
 {
+    SKIP_ON_WINDOWS("Windows has no /dev/full, a device that refuses every write");
     ScratchDir scratch;
     std::vector<Item> many(5000, Item{"ITEM.DAT", text("x")});
     std::string path = scratch.write("many.grp", group(many));
@@ -135,7 +149,7 @@ TEST(Kvlist, FullStandardOutputIsStatus4)
             args.push_back(arg);
         RunResult r = run_program(KVLIST, args, "", "/dev/full");
         EXPECT_EQ(r.status, 4);
-        EXPECT_EQ(r.err, "kvlist: write error on standard output\n");
+        EXPECT_EQ(r.err, as_printed("kvlist: write error on standard output\n"));
     }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "harness.h"
 
@@ -36,7 +39,7 @@ TEST(Kvpull, CopiesAcrossPieceBoundaries)
                                                         {"after", text("yy")}}));
         RunResult r = run_program(KVPULL, {grp, "ITEM.BIN"}, scratch.dir());
         EXPECT_EQ(r.status, 0) << n;
-        EXPECT_EQ(r.out, signature_line("KorvaneGroup", "3 (3h)")) << n;
+        EXPECT_EQ(r.out, as_printed(signature_line("KorvaneGroup", "3 (3h)"))) << n;
         EXPECT_TRUE(file_exists(scratch.path("ITEM.BIN"))) << n;
         EXPECT_EQ(read_file(scratch.path("ITEM.BIN")), data) << n;
     }
@@ -51,13 +54,27 @@ TEST(Kvpull, OutputIsNamedAsTyped)
     // another letter case finds the first match and names the file as typed
     EXPECT_EQ(run_program(KVPULL, {grp, "palette.dat"}, scratch.dir()).status, 0);
     EXPECT_EQ(as_string(read_file(scratch.path("palette.dat"))), "first");
-    EXPECT_FALSE(file_exists(scratch.path("Palette.DAT")));
+    std::set<std::string> names;  // as spelt in the directory (Windows finds either spelling)
+    for (const auto &e : std::filesystem::directory_iterator(scratch.dir()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"g.grp", "palette.dat"}));
     // names compare over 12 characters: a longer typed name still matches
     EXPECT_EQ(run_program(KVPULL, {grp, "abcdefgh.artXYZ"}, scratch.dir()).status, 0);
     EXPECT_EQ(as_string(read_file(scratch.path("abcdefgh.artXYZ"))), "twelve");
     // further arguments are ignored
     EXPECT_EQ(run_program(KVPULL, {grp, "ABCDEFGH.ART", "more", "-x"}, scratch.dir()).status, 0);
     EXPECT_EQ(as_string(read_file(scratch.path("ABCDEFGH.ART"))), "twelve");
+}
+
+// A name typed that is not ASCII finds its entry byte for byte and names the file.
+TEST(Kvpull, NamesOfAnyCharactersReachItIntact)
+{
+    ScratchDir scratch;
+    const std::string name = "\xE6\x97\xA5\xE6\x9C\xAC \xC3\xA9.dat";  // 12 bytes of UTF-8
+    std::string grp = scratch.write("\xD0\xB0\xD1\x80\xD1\x85.grp", group({{name, text("data")}}));
+    RunResult r = run_program(KVPULL, {grp, name}, scratch.dir());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(as_string(read_file(scratch.path(name))), "data");
 }
 
 TEST(Kvpull, ReplacesAnExistingFile)
@@ -93,8 +110,9 @@ TEST_P(KvpullFailure, ReportsAndLeavesTheRightFiles)
     std::string grp = scratch.write("g.grp", c.file);
     RunResult r = run_program(KVPULL, {grp, c.item}, scratch.dir());
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out.substr(0, banner.size()), banner);
-    EXPECT_EQ(r.out.substr(r.out.size() - c.tail.size()), c.tail);
+    std::string start = as_printed(banner), end = as_printed(c.tail);
+    EXPECT_EQ(r.out.substr(0, start.size()), start);
+    EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
     EXPECT_EQ(file_exists(scratch.path(c.item)), c.creates);
     if (c.creates) {
         EXPECT_EQ(as_string(read_file(scratch.path(c.item))), c.content);
@@ -139,29 +157,35 @@ TEST(Kvpull, CommandLineAndOpenFailures)
     for (std::vector<std::string> args : {std::vector<std::string>{}, {grp}}) {
         RunResult r = run_program(KVPULL, args, scratch.dir());
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, banner + "usage: kvpull Korvane-group-file-name data-item\n");
+        EXPECT_EQ(r.out, as_printed(banner + "usage: kvpull Korvane-group-file-name data-item\n"));
     }
     for (const std::string &input : {scratch.path("missing.grp"), scratch.dir()}) {
         RunResult r = run_program(KVPULL, {input, "a"}, scratch.dir());
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, banner + "can't open input file\n");
+        EXPECT_EQ(r.out, as_printed(banner + "can't open input file\n"));
         EXPECT_FALSE(file_exists(scratch.path("a")));
     }
 }
 
-TEST(Kvpull, OutputThatCannotBeOpenedOrWritten)
+TEST(Kvpull, OutputThatCannotBeOpened)
 {
     ScratchDir scratch;
-    std::string grp = scratch.write(
-        "g.grp", group({{"no/such/dir", text("x")}, {"/dev/full", Bytes(40000, 7)},
-                        {"small", text("abc")}}));
+    std::string grp = scratch.write("g.grp", group({{"no/such/dir", text("x")}}));
     RunResult refused = run_program(KVPULL, {grp, "no/such/dir"}, scratch.dir());
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.out, signature_line("KorvaneGroup", "3 (3h)") + "can't open output file\n");
+    EXPECT_EQ(refused.out,
+              as_printed(signature_line("KorvaneGroup", "1 (1h)") + "can't open output file\n"));
+}
 
+TEST(Kvpull, OutputThatCannotBeWritten)
+{
+    SKIP_ON_WINDOWS("Windows has no /dev/full, a device that refuses every write");
+    ScratchDir scratch;
+    std::string grp = scratch.write(
+        "g.grp", group({{"/dev/full", Bytes(40000, 7)}, {"small", text("abc")}}));
     RunResult full = run_program(KVPULL, {grp, "/dev/full"}, scratch.dir());
     EXPECT_EQ(full.status, 13);
-    EXPECT_EQ(full.out, signature_line("KorvaneGroup", "3 (3h)") + "can't write output file\n");
+    EXPECT_EQ(full.out, signature_line("KorvaneGroup", "2 (2h)") + "can't write output file\n");
 
     RunResult out_gone = run_program(KVPULL, {grp, "small"}, scratch.dir(), "/dev/full");
     EXPECT_EQ(out_gone.status, 4);
@@ -169,27 +193,60 @@ TEST(Kvpull, OutputThatCannotBeOpenedOrWritten)
     EXPECT_EQ(as_string(read_file(scratch.path("small"))), "abc");
 }
 
+struct SelfCase {
+    std::string archive, item;  // as typed, in the archive's directory
+};
+
+// Every spelling in `cases` names the archive: refused before anything is
+// opened for writing, the archive left whole.
+void expect_refused(const ScratchDir &scratch, const Bytes &file, const std::vector<SelfCase> &cases)
+{
+    for (const SelfCase &t : cases) {
+        RunResult r = run_program(KVPULL, {t.archive, t.item}, scratch.dir());
+        EXPECT_EQ(r.status, 1) << t.archive << " " << t.item;
+        EXPECT_EQ(r.out, as_printed(signature_line("KorvaneGroup", "4 (4h)") +
+                                    "output file is the group file\n"))
+            << t.archive << " " << t.item;
+        EXPECT_EQ(read_file(scratch.path("self.grp")), file);
+    }
+}
+
+// The archive holds items named like the archive itself and its other names.
+const Bytes self_file = group({{"self.grp", text("payload")}, {"link.grp", text("x")},
+                               {"soft.grp", text("y")}, {".\\SELF.grp", text("z")}});
+
 TEST(Kvpull, NeverOverwritesItsOwnInput)
 {
     ScratchDir scratch;
-    // the archive holds an item named like the archive itself
-    Bytes file = group({{"self.grp", text("payload")}, {"link.grp", text("x")},
-                        {"soft.grp", text("y")}});
-    std::string grp = scratch.write("self.grp", file);
-    ASSERT_EQ(link(grp.c_str(), scratch.path("link.grp").c_str()), 0);
-    ASSERT_EQ(symlink("self.grp", scratch.path("soft.grp").c_str()), 0);
-    struct Try {
-        std::string archive, item;
-    };
-    for (const Try &t : {Try{"self.grp", "self.grp"}, Try{"./self.grp", "self.grp"},
-                         Try{"self.grp", "link.grp"}, Try{"soft.grp", "soft.grp"},
-                         Try{"self.grp", "soft.grp"}}) {
-        RunResult r = run_program(KVPULL, {t.archive, t.item}, scratch.dir());
-        EXPECT_EQ(r.status, 1) << t.archive << " " << t.item;
-        EXPECT_EQ(r.out, signature_line("KorvaneGroup", "3 (3h)") +
-                             "output file is the group file\n");
-        EXPECT_EQ(read_file(grp), file);
-    }
+    std::string grp = scratch.write("self.grp", self_file);
+    std::filesystem::create_hard_link(grp, scratch.path("link.grp"));
+    expect_refused(scratch, self_file,
+                   {{"self.grp", "self.grp"}, {"./self.grp", "self.grp"}, {"self.grp", "link.grp"},
+                    {grp, "self.grp"}});
+}
+
+TEST(Kvpull, NeverOverwritesItsOwnInputThroughASymbolicLink)
+{
+    SKIP_ON_WINDOWS("symbolic links need a privilege on Windows that users seldom have");
+    ScratchDir scratch;
+    scratch.write("self.grp", self_file);
+    std::filesystem::create_symlink("self.grp", scratch.path("soft.grp"));
+    expect_refused(scratch, self_file, {{"soft.grp", "soft.grp"}, {"self.grp", "soft.grp"}});
+}
+
+// Windows' rules for names: letter case does not count, and '\\' separates
+// directories as '/' does.
+TEST(Kvpull, NeverOverwritesItsOwnInputUnderWindowsSpellings)
+{
+    if (!windows_host)
+        GTEST_SKIP() << "letter case and '\\' in names are Windows' rules";
+    ScratchDir scratch;
+    std::string grp = scratch.write("self.grp", self_file);
+    std::string backslashed = grp;
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    expect_refused(scratch, self_file,
+                   {{"self.grp", "SELF.GRP"}, {"SELF.GRP", "Self.Grp"}, {".\\SELF.grp", "self.grp"},
+                    {"self.grp", ".\\SELF.grp"}, {backslashed, "self.GRP"}});
 }
 
 }  // namespace

@@ -242,7 +242,7 @@ TEST(Browser, TablesReadTheSameWithoutAPositionedRead)
         long end[2];
         for (int with_descriptor = 0; with_descriptor < 2; with_descriptor++) {
             Bytes copy = archive;
-            FILE *f = with_descriptor ? tmpfile() : fmemopen(copy.data(), copy.size(), "rb");
+            FILE *f = with_descriptor ? tmpfile() : stream_without_positioned_read(copy);
             ASSERT_NE(f, nullptr);
             if (with_descriptor)
                 fwrite(copy.data(), 1, copy.size(), f);

@@ -1,7 +1,7 @@
 // F10: the HSI raw files.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "screen.h"
 #include "viewer_session.h"
@@ -111,7 +111,7 @@ TEST(Export, AFileThatCannotBeCreatedIsSkipped)
 {
     std::vector<Slot> slots = {tile(3, 3), tile(2, 2)};
     Saved s;
-    mkdir(s.dir.path("hsi00000.raw").c_str(), 0755);  // in the way
+    std::filesystem::create_directory(s.dir.path("hsi00000.raw"));  // in the way
     view_in(s, archive_of(slots), {}, {KEY_F10, KEY_SPACE_BAR});
     ASSERT_EQ(s.session.frames.size(), 2u);
     EXPECT_EQ(s.session.status, 0);
@@ -120,22 +120,37 @@ TEST(Export, AFileThatCannotBeCreatedIsSkipped)
     EXPECT_EQ(s.session.frames[1].pixels, plain.session.frames[1].pixels);
 }
 
+// The archive under the image's own name: `archive_name` in the directory
+// F10 saves into, after `other_name` (if any) gave it another.
+void expect_archive_kept(const char *how, const std::string &archive_name,
+                         void (*other_name)(const ScratchDir &) = nullptr)
+{
+    Bytes archive = archive_of({tile(3, 3), tile(2, 2)});
+    ScratchDir dir;
+    std::string path = dir.write(archive_name, archive);
+    if (other_name != nullptr)
+        other_name(dir);
+    Session s = run_viewer({path}, {KEY_F10, KEY_SPACE_BAR}, dir.dir());
+    EXPECT_EQ(s.status, 0) << how;
+    EXPECT_EQ(s.stats.key_waits, 2) << how;
+    EXPECT_EQ(read_file(path), archive) << how << ": the archive must be left whole";
+    EXPECT_EQ(read_file(dir.path("hsi00000.raw")), archive) << how;
+}
+
 TEST(Export, NeverWritesOverTheArchiveItself)
 {
-    std::vector<Slot> slots = {tile(3, 3), tile(2, 2)};
-    Bytes archive = archive_of(slots);
-    for (const char *how : {"named", "linked"}) {
-        ScratchDir dir;
-        std::string path = dir.write(std::string(how) == "named" ? "hsi00000.raw" : "a.grp",
-                                     archive);
-        if (std::string(how) == "linked") {
-            ASSERT_EQ(symlink("a.grp", dir.path("hsi00000.raw").c_str()), 0);
-        }
-        Session s = run_viewer({path}, {KEY_F10, KEY_SPACE_BAR}, dir.dir());
-        EXPECT_EQ(s.status, 0) << how;
-        EXPECT_EQ(s.stats.key_waits, 2) << how;
-        EXPECT_EQ(read_file(path), archive) << how << ": the archive must be left whole";
-    }
+    expect_archive_kept("named", "hsi00000.raw");
+    expect_archive_kept("hard link", "a.grp", [](const ScratchDir &dir) {
+        std::filesystem::create_hard_link(dir.path("a.grp"), dir.path("hsi00000.raw"));
+    });
+}
+
+TEST(Export, NeverWritesOverTheArchiveThroughASymbolicLink)
+{
+    SKIP_ON_WINDOWS("symbolic links need a privilege on Windows that users seldom have");
+    expect_archive_kept("symbolic link", "a.grp", [](const ScratchDir &dir) {
+        std::filesystem::create_symlink("a.grp", dir.path("hsi00000.raw"));
+    });
 }
 
 TEST(Export, BytesBeyondTheFileAreSavedAsZero)

@@ -1,6 +1,7 @@
 // kvshow's command line, exit statuses and archive scan.
 #include <gtest/gtest.h>
 
+#include "host.h"
 #include "viewer.h"
 #include "screen.h"
 #include "viewer_session.h"
@@ -55,10 +56,25 @@ TEST(ParseSwitches, Table)
         {{"-sa4294967297"}, -1, 0, 1, 0, 0, {}},  // 32-bit wrap, then the low 16 bits
         {{"-p32768"}, -32768, 0, 0, 0, 0, {}},
         {{"-G", "-", "-x", "a", "b"}, -1, 0, 0, 0, 0, {"a", "b"}},
-        // '/' starts absolute paths here, so it is no switch character
-        {{"/home/me/game.grp", "/x"}, -1, 0, 0, 0, 0, {"/home/me/game.grp", "/x"}},
+        // a drive letter or a backslash starts no switch, on any system
+        {{"-o", "C:\\games\\k.grp", "\\\\server\\k.grp", "\\k.grp"}, -1, 0, 0, 0, 1,
+         {"C:\\games\\k.grp", "\\\\server\\k.grp", "\\k.grp"}},
     };
-    for (const SwitchCase &c : cases) {
+    // '/' is a switch character on Windows, as on DOS; elsewhere it starts
+    // absolute paths, and is none
+    const SwitchCase slash_cases[] = {
+        HOST_SLASH_SWITCHES
+            ? SwitchCase{{"/g", "/o", "k.grp", "/p2", "/sa3", "/x", "/"}, 2, 0, 3, 1, 1, {"k.grp"}}
+            : SwitchCase{{"/g", "/o", "k.grp", "/p2", "/sa3", "/x", "/"}, -1, 0, 0, 0, 0,
+                         {"/g", "/o", "k.grp", "/p2", "/sa3", "/x", "/"}},
+        HOST_SLASH_SWITCHES
+            ? SwitchCase{{"-sa3", "/s5", "/home/me/game.grp", "C:/k.grp"}, -1, 5, 0, 0, 0, {"C:/k.grp"}}
+            : SwitchCase{{"-sa3", "/s5", "/home/me/game.grp", "C:/k.grp"}, -1, 0, 3, 0, 0,
+                         {"/s5", "/home/me/game.grp", "C:/k.grp"}},
+    };
+    std::vector<SwitchCase> all_cases(std::begin(cases), std::end(cases));
+    all_cases.insert(all_cases.end(), std::begin(slash_cases), std::end(slash_cases));
+    for (const SwitchCase &c : all_cases) {
         reset_viewer();
         std::vector<std::string> words = {"kvshow"};
         words.insert(words.end(), c.args.begin(), c.args.end());

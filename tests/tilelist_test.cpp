@@ -29,7 +29,7 @@ TEST(Tilelist, EmptyFileListsZeros)
 {
     RunResult r = list({});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "0 0 0 0, 0 0 0 0\n" + zero_slots(0));
+    EXPECT_EQ(r.out, as_printed("0 0 0 0, 0 0 0 0\n" + zero_slots(0)));
 }
 
 TEST(Tilelist, FileEndingInsideAWordKeepsItsLowByte)
@@ -40,9 +40,9 @@ TEST(Tilelist, FileEndingInsideAWordKeepsItsLowByte)
     file.push_back(0x41);  // only the low byte of X[0]
     RunResult r = list(file);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "-256 1540 2568 3596, 4624 5652 6680 7708\n"
-                     "000:     65=X      0=Y      0=U      0=V\n" +
-                         zero_slots(1));
+    EXPECT_EQ(r.out, as_printed("-256 1540 2568 3596, 4624 5652 6680 7708\n"
+                                "000:     65=X      0=Y      0=U      0=V\n" +
+                                zero_slots(1)));
 }
 
 TEST(Tilelist, SignedWordsAndFieldWidths)
@@ -54,10 +54,10 @@ TEST(Tilelist, SignedWordsAndFieldWidths)
     RunResult r = list(file);
     EXPECT_EQ(r.status, 0);
     std::string out = r.out;
-    EXPECT_EQ(out.substr(0, out.find('\n') + 1), "-1 -32768 300 0, 1 2 3 4\n");
-    EXPECT_NE(out.find("\n000:     -1=X -32768=Y    300=U  32767=V\n"), std::string::npos);
-    EXPECT_NE(out.find("\n007:     64=X     -1=Y      0=U    300=V\n"), std::string::npos);
-    EXPECT_NE(out.find("\n255:      0=X"), std::string::npos);
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), as_printed("-1 -32768 300 0, 1 2 3 4\n"));
+    EXPECT_NE(out.find(as_printed("\n000:     -1=X -32768=Y    300=U  32767=V\n")), std::string::npos);
+    EXPECT_NE(out.find(as_printed("\n007:     64=X     -1=Y      0=U    300=V\n")), std::string::npos);
+    EXPECT_NE(out.find(as_printed("\n255:      0=X")), std::string::npos);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 257);
 }
 
@@ -78,12 +78,18 @@ TEST(Tilelist, CommandLineFailures)
     ScratchDir scratch;
     RunResult none = run_program(TILELIST, {});
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out, "usage: tilelist ART-file\n");
+    EXPECT_EQ(none.out, as_printed("usage: tilelist ART-file\n"));
     for (const std::string &path : {scratch.path("missing.art"), scratch.dir()}) {
         RunResult r = run_program(TILELIST, {path});
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "can't open input file\n");
+        EXPECT_EQ(r.out, as_printed("can't open input file\n"));
     }
+}
+
+TEST(Tilelist, FullStandardOutputIsStatus4)
+{
+    SKIP_ON_WINDOWS("Windows has no /dev/full, a device that refuses every write");
+    ScratchDir scratch;
     RunResult full = run_program(TILELIST, {scratch.write("t.art", {})}, "", "/dev/full");
     EXPECT_EQ(full.status, 4);
     EXPECT_EQ(full.err, "tilelist: write error on standard output\n");

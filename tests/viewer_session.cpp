@@ -1,7 +1,8 @@
 #include "viewer_session.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "viewer.h"
 
@@ -29,8 +30,9 @@ Session run_viewer(const std::vector<std::string> &args, const std::vector<uint1
     for (std::string &w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-    char here[4096];
-    if (getcwd(here, sizeof here) == nullptr || chdir(cwd.c_str()) != 0)
+    std::error_code error;
+    std::filesystem::path here = std::filesystem::current_path(error);
+    if (error || (std::filesystem::current_path(cwd, error), error))
         abort();
     memory_screen_install(keys.data(), static_cast<int>(keys.size()), keep_frame, &s);
     testing::internal::CaptureStdout();
@@ -38,7 +40,8 @@ Session run_viewer(const std::vector<std::string> &args, const std::vector<uint1
     s.out = testing::internal::GetCapturedStdout();
     s.stats = memory_screen_stats();
     memory_screen_remove();
-    if (chdir(here) != 0)
+    std::filesystem::current_path(here, error);
+    if (error)
         abort();
     return s;
 }

@@ -1,0 +1,184 @@
+// Scratch directories and programs run by CreateProcess, on Windows. Names
+// are UTF-8 here as in the programs (their manifest makes it the code page),
+// and go to Windows as UTF-16, so that no name is changed on the way.
+#include "harness.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+const bool windows_host = true;
+
+namespace {
+
+std::wstring wide(const std::string &utf8)
+{
+    if (utf8.empty())
+        return std::wstring();
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), NULL, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+// One argument as the C library's start-up code splits the command line
+// again: quoted when it holds blanks or quotes or is empty, backslashes
+// doubled only where a quote follows them.
+void append_argument(std::wstring &line, const std::wstring &arg)
+{
+    if (!line.empty())
+        line += L' ';
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) {
+        line += arg;
+        return;
+    }
+    line += L'"';
+    size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            backslashes++;
+            continue;
+        }
+        line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(2 * backslashes, L'\\');
+    line += L'"';
+}
+
+// A file the child writes into and this process reads back; gone when closed.
+HANDLE temp_file()
+{
+    static unsigned serial;
+    std::filesystem::path dir = std::filesystem::temp_directory_path();
+    for (;;) {
+        std::wstring name = (dir / (L"kvout." + std::to_wstring(GetCurrentProcessId()) + L"." +
+                                    std::to_wstring(serial++)))
+                                .wstring();
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
+        HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                               CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                               NULL);
+        if (h != INVALID_HANDLE_VALUE)
+            return h;
+        if (GetLastError() != ERROR_FILE_EXISTS) {
+            fprintf(stderr, "cannot make a file in %s\n", dir.string().c_str());
+            abort();
+        }
+    }
+}
+
+std::string slurp(HANDLE h)
+{
+    std::string out;
+    SetFilePointer(h, 0, NULL, FILE_BEGIN);
+    char buffer[65536];
+    DWORD n;
+    while (ReadFile(h, buffer, sizeof buffer, &n, NULL) && n > 0)
+        out.append(buffer, n);
+    return out;
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir()
+{
+    static unsigned serial;
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (;;) {
+        std::filesystem::path p = base / ("kvtest." + std::to_string(GetCurrentProcessId()) + "." +
+                                          std::to_string(serial++));
+        std::error_code error;
+        if (std::filesystem::create_directory(p, error)) {
+            dir_ = p.string();
+            return;
+        }
+        if (error) {
+            fprintf(stderr, "cannot make a scratch directory in %s\n", base.string().c_str());
+            abort();
+        }
+    }
+}
+
+RunResult run_program(const std::string &program, const std::vector<std::string> &args,
+                      const std::string &cwd, const std::string &stdout_path)
+{
+    std::wstring line;
+    append_argument(line, wide(program));
+    for (const std::string &a : args)
+        append_argument(line, wide(a));
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
+    HANDLE out = stdout_path.empty()
+                     ? temp_file()
+                     : CreateFileW(wide(stdout_path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                   OPEN_EXISTING, 0, NULL);
+    HANDLE err = temp_file();
+    HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                            OPEN_EXISTING, 0, NULL);
+    if (out == INVALID_HANDLE_VALUE) {
+        fprintf(stderr, "cannot open %s\n", stdout_path.c_str());
+        abort();
+    }
+    STARTUPINFOW start = {};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = in;
+    start.hStdOutput = out;
+    start.hStdError = err;
+    PROCESS_INFORMATION child = {};
+    std::wstring dir = wide(cwd);
+    fflush(NULL);
+    RunResult result;
+    if (CreateProcessW(wide(program).c_str(), line.data(), NULL, NULL, TRUE, 0, NULL,
+                       cwd.empty() ? NULL : dir.c_str(), &start, &child)) {
+        WaitForSingleObject(child.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(child.hProcess, &code);
+        result.status = static_cast<int>(code);
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+    } else {
+        result.status = 127;  // as a shell says of a program it cannot start
+    }
+    if (stdout_path.empty())
+        result.out = slurp(out);
+    result.err = slurp(err);
+    CloseHandle(out);
+    CloseHandle(err);
+    CloseHandle(in);
+    return result;
+}
+
+std::string as_printed(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+FILE *stream_without_positioned_read(Bytes &bytes)
+{
+    FILE *f = tmpfile();
+    if (f != NULL && (fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || fseek(f, 0, SEEK_SET) != 0)) {
+        fclose(f);
+        return NULL;
+    }
+    return f;
+}
+
+bool limit_file_size(long long)
+{
+    return false;  // Windows has no limit of this kind
+}
+
+void unlimit_file_size()
+{
+}
