@@ -32,13 +32,25 @@ endif()
 # The prefix, made once per build tree before anything runs under Wine. Its
 # first start is slow; later runs find it ready. Without a display, and
 # without the installers for .NET and Internet Explorer's engine, which
-# would otherwise ask about themselves in a dialog.
+# would otherwise ask about themselves in a dialog. The server is waited
+# for, so that the registry is on disk when the prefix counts as ready.
+#
+# The window's test gets a prefix of its own (hard links to this one, no
+# second copy): a prefix's server gives all its programs the display of
+# the first, and the other tests run with none.
 set(kv_wine_ready ${KV_WINEPREFIX}/.ready)
+set(kv_wine_env ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+    WINEPREFIX=${KV_WINEPREFIX} WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
+set(kv_commands
+    COMMAND ${kv_wine_env} ${KV_WINE} wineboot --init
+    COMMAND ${kv_wine_env} ${KV_WINESERVER} --wait)
+if(CMAKE_HOST_UNIX)
+  list(APPEND kv_commands
+       COMMAND ${CMAKE_COMMAND} -E rm -rf ${KV_WINEPREFIX_WINDOW}
+       COMMAND cp -al ${KV_WINEPREFIX} ${KV_WINEPREFIX_WINDOW})
+endif()
 add_custom_command(OUTPUT ${kv_wine_ready}
-                   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
-                           WINEPREFIX=${KV_WINEPREFIX} WINEDEBUG=-all
-                           "WINEDLLOVERRIDES=mscoree,mshtml="
-                           ${KV_WINE} wineboot --init
+                   ${kv_commands}
                    COMMAND ${CMAKE_COMMAND} -E touch ${kv_wine_ready}
                    COMMENT "Setting up the Wine prefix ${KV_WINEPREFIX}"
                    VERBATIM)

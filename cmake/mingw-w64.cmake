@@ -45,6 +45,7 @@ if(KV_WINE AND KV_WINESERVER)
   # The prefix lives in the build tree, never in the user's home; WINEDEBUG
   # keeps Wine's own notes off the programs' standard error.
   set(KV_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
+  set(KV_WINEPREFIX_WINDOW ${CMAKE_BINARY_DIR}/wine-window)
   set(CMAKE_CROSSCOMPILING_EMULATOR
       ${CMAKE_COMMAND} -E env WINEPREFIX=${KV_WINEPREFIX} WINEDEBUG=-all ${KV_WINE})
 endif()

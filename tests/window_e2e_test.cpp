@@ -2,6 +2,8 @@
 // xdotool, the screen read back with xwd and decoded here. The window must
 // show exactly the frames the in-memory screen shows for the same keys, at
 // 4:3 with sharp pixels and black bars, and end the way the terminal does.
+// Built with KV_WINE_WINDOW, it holds the Windows kvshow.exe, run by Wine,
+// to the same: its GDI window, on the X server through Wine.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -28,7 +30,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+#ifdef KV_WINE_WINDOW
+// Windows' text mode: CR LF. The archive is given by its name in the current
+// directory, as on Windows: Wine's programs take '/' for a switch.
+const std::string banner = "\r\nKorvane graphics viewer v0.9 by Perrowin\r\n";
+const std::vector<std::string> kvshow_command = {KV_WINE, KVSHOW, "demo.grp"};
+#else
 const std::string banner = "\nKorvane graphics viewer v0.9 by Perrowin\n";
+const std::vector<std::string> kvshow_command = {KVSHOW, DEMO_GRP};
+#endif
 const char *const title_pattern = "^kvshow - demo\\.grp$";
 const int WAIT_MS = 20000;  // for anything to happen; sanitizer builds are slow
 
@@ -349,6 +359,11 @@ class WindowRun : public testing::Test {
         setenv("DISPLAY", x.display.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");  // the program's own choice of screen
+#ifdef KV_WINE_WINDOW
+        setenv("WINEPREFIX", KV_WINEPREFIX, 1);
+        setenv("WINEDEBUG", "-all", 1);
+        dir.write("demo.grp", demo);
+#endif
 #ifdef WINDOW_IN_SOFTWARE
         setenv("SDL_RENDER_DRIVER", "software", 1);
         setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
@@ -358,6 +373,12 @@ class WindowRun : public testing::Test {
     void TearDown() override
     {
         kvshow.stop();
+#ifdef KV_WINE_WINDOW
+        // Wine's server and desktop go with this X server, and the next test
+        // starts them on its own
+        tool({KV_WINESERVER, "-k"});
+        tool({KV_WINESERVER, "-w"});
+#endif
         x.process.stop();
     }
 
@@ -365,7 +386,7 @@ class WindowRun : public testing::Test {
 
     void start_kvshow()
     {
-        ASSERT_TRUE(kvshow.start({KVSHOW, DEMO_GRP}, dir.dir(), dir.path("out.txt"),
+        ASSERT_TRUE(kvshow.start(kvshow_command, dir.dir(), dir.path("out.txt"),
                                  dir.path("err.txt")));
     }
 
@@ -494,6 +515,9 @@ TEST_F(WindowRun, ClosingTheWindowActsAsEsc)
 
 TEST_F(WindowRun, SignalsCloseTheWindowAndEndWithTheirStatus)
 {
+#ifdef KV_WINE_WINDOW
+    GTEST_SKIP() << "Windows has no signals: Ctrl-C comes as a console event, to the console";
+#endif
     const int cases[][2] = {{SIGINT, 130}, {SIGTERM, 143}};
     for (const auto &c : cases) {
         start_kvshow();
