@@ -63,9 +63,25 @@ void write_bytes(const char *bytes, long length)
     }
 }
 
+// Where a piece of `length` bytes at most `limit` may end: before the last
+// escape sequence it would cut (not every console reads a sequence that
+// comes in two writes), else before the character it would cut.
+long piece_end(const char *bytes, long length, long limit)
+{
+    if (length <= limit)
+        return length;
+    for (long end = limit; end > 0 && end > limit - 64; end--)
+        if (bytes[end] == '\x1b')
+            return end;
+    long end = limit;
+    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+        end--;
+    return end > 0 ? end : limit;
+}
+
 // A console takes text as UTF-16 whatever its code page; the encoder's
-// UTF-8 goes in pieces that never split a character. Anything else (a pipe)
-// gets the bytes as they are.
+// UTF-8 goes in pieces that never split a character or an escape sequence.
+// Anything else (a pipe) gets the bytes as they are.
 void write_all(const char *bytes, long length)
 {
     DWORD mode;
@@ -75,9 +91,7 @@ void write_all(const char *bytes, long length)
     }
     static wchar_t wide[WIDE_PIECE];
     while (length > 0) {
-        long piece = length < long{WIDE_PIECE} ? length : long{WIDE_PIECE};
-        while (piece < length && piece > 0 && (static_cast<unsigned char>(bytes[piece]) & 0xC0) == 0x80)
-            piece--;  // back to the start of the character it would cut
+        long piece = piece_end(bytes, length, WIDE_PIECE);
         int n = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(piece), wide, WIDE_PIECE);
         DWORD written = 0;
         if (n <= 0 || !WriteConsoleW(console_out, wide, static_cast<DWORD>(n), &written, NULL))

@@ -1,6 +1,9 @@
 // The real kvshow in a real terminal: tmux runs it detached, keys go in with
 // send-keys and the screen comes back with capture-pane. What the terminal
 // shows must be exactly what the in-memory screen shows for the same keys.
+// Built with KV_WINE_CONSOLE, it holds the Windows kvshow.exe to the same in
+// the console that Wine makes of the terminal, and checks the console's
+// modes before and after it (console_modes.exe runs it and reports them).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +16,45 @@
 #include "viewer_session.h"
 
 namespace {
+
+#ifdef KV_WINE_CONSOLE
+// Under Wine, with no display (so no window), in the build tree's prefix.
+const std::string kvshow_command = std::string("WINEPREFIX=") + KV_WINEPREFIX + " WINEDEBUG=-all " +
+                                   KV_WINE + " " + CONSOLE_MODES + " modes.txt " + KVSHOW;
+
+// What the program printed, in Windows' text mode.
+std::string printed(const std::string &text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+// kvshow.exe's exit status as console_modes.exe got it ("exit N" in its
+// report): what Wine's loader hands the shell after a Ctrl-C is not always it.
+std::string exit_status(const ScratchDir &dir)
+{
+    std::string report = as_string(fixture::read_file(dir.path("modes.txt")));
+    size_t at = report.find("exit ");
+    if (at == std::string::npos)
+        return "no exit status in: " + report;
+    size_t end = report.find_first_of("\r\n", at);
+    return report.substr(at + 5, end - at - 5) + "\n";
+}
+#else
+const std::string kvshow_command = KVSHOW;
+
+std::string printed(const std::string &text)
+{
+    return text;
+}
+
+std::string exit_status(const ScratchDir &dir)
+{
+    return as_string(fixture::read_file(dir.path("status.txt")));
+}
+#endif
 
 std::string shell(const std::string &command)
 {
@@ -45,7 +87,7 @@ struct Rgb {
 
 // The pixels the screen shows: two per cell, from the colours and half blocks
 // in capture-pane's output. Attributes carry on from line to line.
-std::vector<Rgb> decode_capture(const std::string &capture, int cols, int rows)
+[[maybe_unused]] std::vector<Rgb> decode_capture(const std::string &capture, int cols, int rows)
 {
     std::vector<Rgb> pixels(static_cast<size_t>(cols * rows * 2));
     Rgb fg, bg;
@@ -98,7 +140,7 @@ std::vector<Rgb> decode_capture(const std::string &capture, int cols, int rows)
 }
 
 // The 320 x 200 picture of a frame as the terminal should show it.
-std::vector<Rgb> expected_picture(const Frame &f)
+[[maybe_unused]] std::vector<Rgb> expected_picture(const Frame &f)
 {
     std::vector<Rgb> out;
     for (int i = 0; i < 64000; i++) {
@@ -108,6 +150,25 @@ std::vector<Rgb> expected_picture(const Frame &f)
     return out;
 }
 
+#ifdef KV_WINE_CONSOLE
+// Wine's console does not always put a large write on the terminal as it was
+// written (some cells land a line lower, the more so the larger the write),
+// so what it draws is no measure of the picture: the console screen's bytes
+// are checked through a pipe, the encoder in the POSIX terminal. Here half
+// blocks only tell that kvshow has shown a picture and waits for a key.
+bool screen_shows(const Tmux &tmux, const Frame &)
+{
+    for (int tries = 0; tries < 150; tries++) {
+        std::string capture = tmux.run("capture-pane -p -N -t kv");
+        if (capture.find("\xE2\x96\x80") != std::string::npos ||
+            capture.find("\xE2\x96\x84") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "kvshow.exe drew no picture in Wine's console";
+    return false;
+}
+#else
 bool screen_shows(const Tmux &tmux, const Frame &frame)
 {
     std::vector<Rgb> want = expected_picture(frame), got;
@@ -126,6 +187,23 @@ bool screen_shows(const Tmux &tmux, const Frame &frame)
         }
     return false;
 }
+#endif
+
+#ifdef KV_WINE_CONSOLE
+// The console's input and output modes, as console_modes.exe saw them
+// before and after kvshow.exe.
+void expect_modes_kept(const ScratchDir &dir)
+{
+    std::string report = as_string(fixture::read_file(dir.path("modes.txt")));
+    size_t after = report.find("after ");
+    ASSERT_EQ(report.substr(0, 7), "before ") << report;
+    ASSERT_NE(after, std::string::npos) << report;
+    EXPECT_EQ(report.find("no console"), std::string::npos) << report;
+    EXPECT_EQ(report.substr(7, report.find('\n') - 7),
+              report.substr(after + 6, report.find('\n', after) - after - 6))
+        << "the console's modes must come back exactly: " << report;
+}
+#endif
 
 bool wait_for_file(const std::string &path)
 {
@@ -147,7 +225,7 @@ TEST(TerminalEndToEnd, ShowsSavesAndRestores)
 
     Tmux tmux;
     std::string script = "cd " + dir.dir() + " && stty -a > before.txt && env -u DISPLAY -u " +
-                         "WAYLAND_DISPLAY " + KVSHOW + " demo.grp > out.txt; echo $? > " +
+                         "WAYLAND_DISPLAY " + kvshow_command + " demo.grp > out.txt; echo $? > " +
                          "status.txt; stty -a > after.txt; sleep 60";
     tmux.run("new-session -d -s kv -x 330 -y 110 \"" + script + "\"");
     ASSERT_TRUE(screen_shows(tmux, want.frames[0])) << "the first tile, 1:1 at the top left";
@@ -158,13 +236,49 @@ TEST(TerminalEndToEnd, ShowsSavesAndRestores)
     tmux.run("send-keys -t kv Escape");
     ASSERT_TRUE(wait_for_file(dir.path("after.txt")));
 
-    EXPECT_EQ(as_string(fixture::read_file(dir.path("status.txt"))), "0\n");
-    EXPECT_EQ(as_string(fixture::read_file(dir.path("out.txt"))), want.out);
+    EXPECT_EQ(exit_status(dir), "0\n");
+    EXPECT_EQ(as_string(fixture::read_file(dir.path("out.txt"))), printed(want.out));
     EXPECT_EQ(fixture::read_file(dir.path("hsi00001.raw")),
               fixture::read_file(reference.path("hsi00001.raw")));
     EXPECT_FALSE(fixture::read_file(reference.path("hsi00001.raw")).empty());
     EXPECT_EQ(fixture::read_file(dir.path("before.txt")), fixture::read_file(dir.path("after.txt")))
         << "the terminal's settings must come back exactly";
+#ifdef KV_WINE_CONSOLE
+    expect_modes_kept(dir);
+#endif
+}
+
+// Ctrl-C in the middle of a run: status 130, the terminal (and on Windows
+// the console's modes) as they were, no second banner.
+TEST(TerminalEndToEnd, CtrlCEndsWith130AndRestores)
+{
+    if (shell("command -v tmux").empty())
+        GTEST_SKIP() << "tmux is not installed";
+    ScratchDir dir, reference;
+    dir.write("demo.grp", fixture::read_file(DEMO_GRP));
+    Session want = run_viewer({reference.write("demo.grp", fixture::read_file(DEMO_GRP))},
+                              {KEY_SPACE_BAR}, reference.dir());
+    ASSERT_GE(want.frames.size(), 2u);
+
+    Tmux tmux;
+    std::string script = "cd " + dir.dir() + " && stty -a > before.txt && env -u DISPLAY -u " +
+                         "WAYLAND_DISPLAY " + kvshow_command + " demo.grp > out.txt; echo $? > " +
+                         "status.txt; stty -a > after.txt; sleep 60";
+    tmux.run("new-session -d -s kv -x 330 -y 110 \"" + script + "\"");
+    ASSERT_TRUE(screen_shows(tmux, want.frames[0]));
+    tmux.run("send-keys -t kv Space");
+    ASSERT_TRUE(screen_shows(tmux, want.frames[1]));
+    tmux.run("send-keys -t kv C-c");
+    ASSERT_TRUE(wait_for_file(dir.path("after.txt")));
+
+    EXPECT_EQ(exit_status(dir), "130\n");
+    EXPECT_EQ(as_string(fixture::read_file(dir.path("out.txt"))),
+              printed("\nKorvane graphics viewer v0.9 by Perrowin\n"));
+    EXPECT_EQ(fixture::read_file(dir.path("before.txt")), fixture::read_file(dir.path("after.txt")))
+        << "the terminal's settings must come back exactly";
+#ifdef KV_WINE_CONSOLE
+    expect_modes_kept(dir);
+#endif
 }
 
 }  // namespace
