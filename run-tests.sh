@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds and runs the whole test suite twice: in a normal build and in a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# build with AddressSanitizer and UndefinedBehaviorSanitizer; then the
+# Windows build, under Wine.
 set -eu
 cd "$(dirname "$0")"
 tools/deps.sh test
@@ -20,3 +21,8 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 if [ -x fuzz/run.sh ]; then
     fuzz/run.sh
 fi
+
+# The Windows build, cross-compiled with MinGW-w64, and its tests under Wine
+cmake -S . -B build-win --toolchain cmake/mingw-w64.cmake
+cmake --build build-win -j"$jobs"
+tools/wine-ctest.sh build-win --output-on-failure -j"$jobs"

@@ -63,16 +63,12 @@ void write_bytes(const char *bytes, long length)
     }
 }
 
-// Where a piece of `length` bytes at most `limit` may end: before the last
-// escape sequence it would cut (not every console reads a sequence that
-// comes in two writes), else before the character it would cut.
+// Where a piece of at most `limit` of `length` bytes may end: before the
+// character it would cut.
 long piece_end(const char *bytes, long length, long limit)
 {
     if (length <= limit)
         return length;
-    for (long end = limit; end > 0 && end > limit - 64; end--)
-        if (bytes[end] == '\x1b')
-            return end;
     long end = limit;
     while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
         end--;
@@ -80,7 +76,7 @@ long piece_end(const char *bytes, long length, long limit)
 }
 
 // A console takes text as UTF-16 whatever its code page; the encoder's
-// UTF-8 goes in pieces that never split a character or an escape sequence.
+// UTF-8 goes in pieces that never split a character.
 // Anything else (a pipe) gets the bytes as they are.
 void write_all(const char *bytes, long length)
 {
