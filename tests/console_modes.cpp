@@ -83,7 +83,6 @@ int main()
         GetExitCodeProcess(child.hProcess, &code);
     }
     report(out, "after");
-    fprintf(out, "exit %lu\n", static_cast<unsigned long>(code));
     fclose(out);
     return static_cast<int>(code);
 }

@@ -30,29 +30,12 @@ std::string printed(const std::string &text)
         out += c == '\n' ? std::string("\r\n") : std::string(1, c);
     return out;
 }
-
-// kvshow.exe's exit status as console_modes.exe got it ("exit N" in its
-// report): what Wine's loader hands the shell after a Ctrl-C is not always it.
-std::string exit_status(const ScratchDir &dir)
-{
-    std::string report = as_string(fixture::read_file(dir.path("modes.txt")));
-    size_t at = report.find("exit ");
-    if (at == std::string::npos)
-        return "no exit status in: " + report;
-    size_t end = report.find_first_of("\r\n", at);
-    return report.substr(at + 5, end - at - 5) + "\n";
-}
 #else
 const std::string kvshow_command = KVSHOW;
 
 std::string printed(const std::string &text)
 {
     return text;
-}
-
-std::string exit_status(const ScratchDir &dir)
-{
-    return as_string(fixture::read_file(dir.path("status.txt")));
 }
 #endif
 
@@ -224,8 +207,9 @@ TEST(TerminalEndToEnd, ShowsSavesAndRestores)
     ASSERT_EQ(want.frames.size(), 3u);
 
     Tmux tmux;
+    // \$?: the shell that starts tmux must leave $? to the pane's shell
     std::string script = "cd " + dir.dir() + " && stty -a > before.txt && env -u DISPLAY -u " +
-                         "WAYLAND_DISPLAY " + kvshow_command + " demo.grp > out.txt; echo $? > " +
+                         "WAYLAND_DISPLAY " + kvshow_command + " demo.grp > out.txt; echo \\$? > " +
                          "status.txt; stty -a > after.txt; sleep 60";
     tmux.run("new-session -d -s kv -x 330 -y 110 \"" + script + "\"");
     ASSERT_TRUE(screen_shows(tmux, want.frames[0])) << "the first tile, 1:1 at the top left";
@@ -236,7 +220,7 @@ TEST(TerminalEndToEnd, ShowsSavesAndRestores)
     tmux.run("send-keys -t kv Escape");
     ASSERT_TRUE(wait_for_file(dir.path("after.txt")));
 
-    EXPECT_EQ(exit_status(dir), "0\n");
+    EXPECT_EQ(as_string(fixture::read_file(dir.path("status.txt"))), "0\n");
     EXPECT_EQ(as_string(fixture::read_file(dir.path("out.txt"))), printed(want.out));
     EXPECT_EQ(fixture::read_file(dir.path("hsi00001.raw")),
               fixture::read_file(reference.path("hsi00001.raw")));
@@ -262,7 +246,7 @@ TEST(TerminalEndToEnd, CtrlCEndsWith130AndRestores)
 
     Tmux tmux;
     std::string script = "cd " + dir.dir() + " && stty -a > before.txt && env -u DISPLAY -u " +
-                         "WAYLAND_DISPLAY " + kvshow_command + " demo.grp > out.txt; echo $? > " +
+                         "WAYLAND_DISPLAY " + kvshow_command + " demo.grp > out.txt; echo \\$? > " +
                          "status.txt; stty -a > after.txt; sleep 60";
     tmux.run("new-session -d -s kv -x 330 -y 110 \"" + script + "\"");
     ASSERT_TRUE(screen_shows(tmux, want.frames[0]));
@@ -271,7 +255,7 @@ TEST(TerminalEndToEnd, CtrlCEndsWith130AndRestores)
     tmux.run("send-keys -t kv C-c");
     ASSERT_TRUE(wait_for_file(dir.path("after.txt")));
 
-    EXPECT_EQ(exit_status(dir), "130\n");
+    EXPECT_EQ(as_string(fixture::read_file(dir.path("status.txt"))), "130\n");
     EXPECT_EQ(as_string(fixture::read_file(dir.path("out.txt"))),
               printed("\nKorvane graphics viewer v0.9 by Perrowin\n"));
     EXPECT_EQ(fixture::read_file(dir.path("before.txt")), fixture::read_file(dir.path("after.txt")))

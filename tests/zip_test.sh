@@ -5,13 +5,15 @@
 # README, the licence when the project has one, and every manual page as
 # HTML, and nothing else.
 #
-# usage: zip_test.sh BUILD-DIR CPACK VERSION
+# usage: zip_test.sh BUILD-DIR CPACK VERSION PROGRAM...
 # Exit status: 0 pass, 1 fail, 77 a tool is missing (skipped).
 set -eu
 
 build=$1
 cpack=$2
 version=$3
+shift 3
+programs=$*
 source=$(cd "$(dirname "$0")/.." && pwd)
 objdump=x86_64-w64-mingw32-objdump
 
@@ -42,7 +44,6 @@ echo "package: $name.zip"
 
 mkdir "$scratch/unpacked"
 (cd "$scratch/unpacked" && cmake -E tar xf "$zip") || fail "the ZIP does not unpack"
-programs="kvlist kvpull tilelist kvshow"
 want="README.md"
 [ -f "$source/LICENSE" ] && want="$want LICENSE"
 for p in $programs; do
