@@ -490,7 +490,12 @@ TEST_F(WindowRun, ShowsTheTilesSavesOnF10AndEndsOnEsc)
     ASSERT_EQ(geometry.h, 600);
     EXPECT_EQ(wait_for(frames[1]), "") << "redrawn at the new size";
 
+#ifdef KV_WINE_WINDOW
+    // Alt+F10 is another key, and its Alt never opens the window's menu
+    key("alt+F10");
+#else
     key("space");
+#endif
     EXPECT_EQ(wait_for(frames[2]), "") << "a plain key shows the next tile";
     EXPECT_FALSE(file_exists(dir.path("hsi00001.raw")));
 
