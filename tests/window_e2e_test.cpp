@@ -518,6 +518,19 @@ TEST_F(WindowRun, ClosingTheWindowActsAsEsc)
     EXPECT_FALSE(window_exists());
 }
 
+#ifdef KV_WINE_WINDOW
+// No display for a window and no console (every standard handle a file):
+// Windows' last screen choice, in the real program.
+TEST_F(WindowRun, WithoutDisplayOrConsoleItCannotOpenAScreen)
+{
+    unsetenv("DISPLAY");
+    start_kvshow();
+    ASSERT_TRUE(kvshow.wait(WAIT_MS)) << "kvshow.exe must end at once";
+    EXPECT_EQ(kvshow.status, 5) << err();
+    EXPECT_EQ(slurp(dir.path("out.txt")), banner + "can't open screen\r\n");
+}
+#endif
+
 TEST_F(WindowRun, SignalsCloseTheWindowAndEndWithTheirStatus)
 {
 #ifdef KV_WINE_WINDOW
