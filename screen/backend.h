@@ -29,6 +29,31 @@ struct FitRect {
 };
 FitRect fit_picture(int out_w, int out_h, int aspect_w, int aspect_h);
 
+// How the terminal shows the picture: as pixels (kitty graphics, sixel) or
+// as half blocks in 24-bit, 256 or 16 colours.
+enum PictureMode {
+    PICTURE_AUTO,  // ask the terminal, then the half blocks of `depth`
+    PICTURE_KITTY,
+    PICTURE_SIXEL,
+    PICTURE_24BIT,
+    PICTURE_256,
+    PICTURE_16,
+};
+
+// What the environment asks for (screen_choice.cpp): TERM, COLORTERM and
+// KVSHOW_SCREEN, read by screen_open and nowhere else.
+struct ScreenWish {
+    int window;           // 1: a window may be tried
+    int terminal;         // 1: the terminal may be tried
+    PictureMode picture;  // PICTURE_AUTO, or the terminal picture asked for
+    PictureMode depth;    // the half blocks' colours: PICTURE_24BIT, _256 or _16
+    int query_kitty;      // 1: the terminal may be asked about kitty graphics
+};
+ScreenWish choose_screen(const char *term, const char *colorterm, const char *kvshow_screen);
+
+// The wish screen_open went by, for the backends.
+extern ScreenWish screen_wish;
+
 // Each build has one window backend and one terminal backend; CMake picks
 // the files. The window: screen_sdl.cpp, or screen_nowindow.cpp in a build
 // without one. `archive` names the archive shown, for the window's title.
