@@ -667,6 +667,7 @@ TEST(DecodeKey, OneKeyPerSequence)
 {
     const KeyCase cases[] = {
         {"\x1b[21~", 0, 5, KEY_F10},
+        {"\x13", 0, 1, KEY_F10},  // Ctrl+S: F10 where the terminal takes F10 for itself
         {"\x1b", 0, 0, 0},  // could still become a sequence
         {"\x1b", 1, 1, KEY_ESC},
         {"\x1b\x1b[A", 0, 1, KEY_ESC},  // Esc twice
