@@ -396,9 +396,10 @@ sock=kvbench-$$
 rm -f term.done term.strace
 # no display in there, so it is the terminal even on a desktop
 tmux -L "$sock" -f /dev/null new-session -d -c "$scratch" -x 330 -y 110 \
-    "env -u DISPLAY -u WAYLAND_DISPLAY strace -o term.strace -e trace=openat,read,write,poll bin/kvshow demo.grp > /dev/null; touch term.done"
+    "env -u DISPLAY -u WAYLAND_DISPLAY strace -o term.strace -e trace=openat,read,write bin/kvshow demo.grp > /dev/null; touch term.done"
 demo_frames=$(grep -c '^frame ' frames-demo.log)
-for i in $(seq 1 100); do grep -q '^poll(' term.strace 2>/dev/null && break; sleep 0.1; done
+# the first tile is out once the black picture and it are: two frames in synchronized output
+for i in $(seq 1 100); do [ "$(grep -c '^write.*33\[?2026h' term.strace 2>/dev/null)" -ge 2 ] && break; sleep 0.1; done
 for i in $(seq 1 "$demo_frames"); do
     tmux -L "$sock" send-keys Space
     sleep 0.3
@@ -406,13 +407,13 @@ done
 for i in $(seq 1 100); do [ -e term.done ] && break; sleep 0.1; done
 tmux -L "$sock" kill-server 2>/dev/null || true
 tty_fd=$(awk -F'= ' '/"\/dev\/tty"/ && $NF + 0 > 0 { fd = $NF } END { print fd }' term.strace)
-# per key wait: the writes since the last one (the first also holds the mode switch's two)
+# the writes before each read of the terminal: the first read is its reply to the query
 awk -v fd="$tty_fd" '
     index($0, "write(" fd ",") == 1 { n++; split($0, r, "= "); sizes = sizes (sizes == "" ? "" : " + ") r[2] }
-    index($0, "poll(") == 1 { k++; printf "frame %d: %d writes (%s bytes)\n", k, n, sizes; n = 0; sizes = "" }
+    index($0, "read(" fd ",") == 1 { k++; printf "read %d: %d writes before it (%s bytes)\n", k, n, sizes; n = 0; sizes = "" }
 ' term.strace > term-writes.txt
-frame_writes_max=$(awk 'NR > 1 { if ($3 > m) m = $3 } END { print m + 0 }' term-writes.txt)
-first_writes=$(awk 'NR == 1 { print $3 }' term-writes.txt)
+frame_writes_max=$(awk 'NR > 2 { if ($3 > m) m = $3 } END { print m + 0 }' term-writes.txt)
+first_writes=$(awk 'NR <= 2 { printf "%s", $3 }' term-writes.txt)
 say "## kvshow in the terminal"
 say ""
 say "\`bin/frame_bytes\` runs kvshow on the in-memory screen and passes every frame through the"
@@ -443,25 +444,40 @@ say ""
 say "The real kvshow in a tmux terminal of 330 x 110 cells, keys sent with \`tmux send-keys\`:"
 say ""
 say '```'
-say "strace -o term.strace -e trace=openat,read,write,poll bin/kvshow demo.grp"
+say "strace -o term.strace -e trace=openat,read,write bin/kvshow demo.grp"
 say '```'
 say ""
-say "Writes to the terminal before each key wait:"
+say "Writes to the terminal before each read of it:"
 say ""
 say '```'
 cat term-writes.txt >> "$report"
 say '```'
 say ""
-say "The first key wait follows the mode switch's two writes (alternate screen, black"
-say "picture); every frame is one write of exactly the bytes \`frame_bytes\` counts."
+say "The mode switch writes the alternate screen and the query of what the terminal can show,"
+say "then reads the reply; then the wheel mode off, the black picture and the first tile come"
+say "before the first key; every frame is one write of exactly the bytes \`frame_bytes\` counts."
 say ""
-terminal_ok=$([ "$frame_writes_max" = 1 ] && [ "$first_writes" = 3 ] &&
+terminal_ok=$([ "$frame_writes_max" = 1 ] && [ "$first_writes" = 23 ] &&
               grep -q 'redundant colour codes 0, cells written beyond the changed ones 0' frames-tiles.txt &&
               grep -q 'redundant colour codes 0, cells written beyond the changed ones 0' frames-demo-full.txt &&
               echo met || echo "**not met**")
 target "kvshow terminal: writes and colour codes per frame" "1 write, no code already in force, only changed cells" \
     "$frame_writes_max write per frame; 0 redundant codes; 0 unchanged cells written; demo: $(summary frames-demo.txt | sed 's/;.*//')" \
     "$terminal_ok"
+
+say "### Mode by mode"
+say ""
+say "The picture as each mode draws it (\`bin/frame_bytes -mode MODE -cells COLSxROWS [-cell WxH]\`,"
+say "on the in-memory screen as above, every key the space bar): the bytes of each frame of the"
+say "demo archive, and the time from a key to the frame's bytes, which is the viewer drawing the"
+say "next tile and then the encoder (the first tile, which no key comes before, not counted)."
+say "Half blocks at 320 x 100 cells are 1:1; smaller terminals scale them down and write the"
+say "status line as text. Sixel and kitty images are the largest 4:3 picture within the cells"
+say "(sixel keeps the last row free); kitty images are zlib-compressed RGB, so they take more"
+say "time than sixel's run-length bands."
+say ""
+"$root/bench/terminal_modes.sh" bin demo.grp >> "$report"
+say ""
 
 # ---- idle CPU -----------------------------------------------------------------
 
