@@ -13,7 +13,7 @@ set -eu
 self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 cd "$(dirname "$0")/.."
 
-targets="group kvlist kvpull tilelist kvshow"
+targets="group kvlist kvpull tilelist kvshow terminal"
 build=build-fuzz
 
 # One target's bounded run; used through xargs below.
@@ -62,6 +62,7 @@ rm -rf "$build/seeds" "$build/logs"
 mkdir -p "$build/logs"
 "$build/bin/fuzz_seeds" "$build/seeds"
 "$build/bin/fuzz_seeds" --demo "$build/seeds"
+mkdir -p "$build/seeds/terminal"  # its seeds are the replies and keys kept in fuzz/corpus/terminal
 
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
