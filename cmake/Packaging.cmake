@@ -66,5 +66,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # names SDL2's library exactly when kvshow was linked against it. (A
 # sanitizer build adds the sanitizer run-time libraries, rightly.)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# kvshow loads SDL2 only when it opens a window, so no binary names it: the
+# window is recommended, not required. Without SDL2, kvshow uses the terminal.
+if(KV_WITH_SDL)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0 (>= 2.0.12)")
+endif()
 
 include(CPack)

@@ -71,7 +71,11 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 
 # Depends comes from the binaries: a library they need must be there, and the
-# binaries must not look for libraries in the build tree.
+# binaries must not look for libraries in the build tree. kvshow loads SDL2
+# itself when it opens a window: the package recommends it then.
+if grep -aq "libSDL2-2.0.so.0" "$root/usr/bin/kvshow"; then
+    field Recommends | grep -q 'libsdl2-2.0-0' || fail "kvshow opens windows with SDL2, but Recommends does not name it"
+fi
 for program in kvlist kvpull tilelist kvshow; do
     dynamic=$(readelf -d "$root/usr/bin/$program")
     if echo "$dynamic" | grep -q 'NEEDED.*libSDL2'; then

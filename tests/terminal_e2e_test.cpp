@@ -167,4 +167,35 @@ TEST(TerminalEndToEnd, ShowsSavesAndRestores)
         << "the terminal's settings must come back exactly";
 }
 
+// The window's libraries are loaded only for a window: a run in a terminal
+// maps none of them, nor does one that finds no screen at all.
+TEST(TerminalEndToEnd, LoadsNoWindowLibraries)
+{
+    if (shell("command -v tmux").empty())
+        GTEST_SKIP() << "tmux is not installed";
+    const char *window_libraries[] = {"libSDL2", "libX11", "libwayland", "libasound", "libpulse"};
+    ScratchDir dir;
+    dir.write("demo.grp", fixture::read_file(DEMO_GRP));
+    Session want = run_viewer({dir.path("demo.grp")}, {}, dir.dir());
+    Tmux tmux;
+    tmux.run("new-session -d -s kv -x 330 -y 110 \"cd " + dir.dir() +
+             " && exec env -u DISPLAY -u WAYLAND_DISPLAY " + KVSHOW + " demo.grp\"");
+    ASSERT_TRUE(screen_shows(tmux, want.frames[0]));
+    std::string pid = tmux.run("display-message -p -t kv '#{pane_pid}'");
+    pid.erase(pid.find_last_not_of("\n") + 1);
+    std::string maps = as_string(fixture::read_file("/proc/" + pid + "/maps"));
+    ASSERT_NE(maps.find("libc"), std::string::npos) << "the maps of kvshow, pid " << pid;
+    for (const char *library : window_libraries)
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped in a terminal run";
+    tmux.run("send-keys -t kv Escape");
+
+    RunResult none = run_program("/usr/bin/env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                                                  "LD_DEBUG=libs", "setsid", "-w", KVSHOW,
+                                                  dir.path("demo.grp")});
+    EXPECT_EQ(none.status, 5) << "no terminal and no display: " << none.out;
+    EXPECT_NE(none.err.find("find library"), std::string::npos) << "the loader's trace is there";
+    for (const char *library : window_libraries)
+        EXPECT_EQ(none.err.find(library), std::string::npos) << library << " is loaded without a screen";
+}
+
 }  // namespace
