@@ -147,7 +147,7 @@ TEST(TerminalEndToEnd, ShowsSavesAndRestores)
 
     Tmux tmux;
     std::string script = "cd " + dir.dir() + " && stty -a > before.txt && env -u DISPLAY -u " +
-                         "WAYLAND_DISPLAY " + KVSHOW + " demo.grp > out.txt; echo $? > " +
+                         "WAYLAND_DISPLAY " + KVSHOW + " demo.grp > out.txt; echo \\$? > " +
                          "status.txt; stty -a > after.txt; sleep 60";
     tmux.run("new-session -d -s kv -x 330 -y 110 \"" + script + "\"");
     ASSERT_TRUE(screen_shows(tmux, want.frames[0])) << "the first tile, 1:1 at the top left";
