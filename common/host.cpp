@@ -43,22 +43,24 @@ int is_same_file(FILE *stream, const char *path)
 }
 long read_at(FILE *, unsigned char *, size_t, int64_t)
 {
-    return -1;  // the stream's own seek and read serve instead
+    return READ_AT_NONE;  // the stream's own seek and read serve instead
 }
 #else
 long read_at(FILE *stream, unsigned char *buffer, size_t count, int64_t at)
 {
     int fd = fileno(stream);
     if (fd < 0)
-        return -1;
+        return READ_AT_NONE;
     size_t got = 0;
     while (got < count) {
         ssize_t n = pread(fd, buffer + got, count - got, static_cast<off_t>(at) + got);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && got == 0)
-            return -1;
-        if (n <= 0)
+        if (n < 0 && got == 0 && (errno == ESPIPE || errno == EINVAL || errno == EBADF))
+            return READ_AT_NONE;  // not a file that can be read at a position
+        if (n < 0)
+            return READ_AT_FAILED;
+        if (n == 0)
             break;  // the end of the file, where fread would stop too
         got += static_cast<size_t>(n);
     }

@@ -18,9 +18,11 @@ int is_same_file(FILE *stream, const char *path);
 // Reads up to `count` bytes at file position `at` without moving the stream
 // or touching its buffer, where the system has such a read: a caller that
 // must come back to where the stream stood then needs no seek. Gives the
-// bytes read (fewer at the end of the file), or -1 where there is no such
-// read (Windows, a stream without a file descriptor, a pipe); the stream's
-// own reads still work then.
+// bytes read (fewer at the end of the file), READ_AT_NONE where there is no
+// such read (Windows, a stream without a file descriptor, a pipe; the
+// stream's own reads still work then), or READ_AT_FAILED when the system
+// reported a read error.
+enum { READ_AT_NONE = -1, READ_AT_FAILED = -2 };
 long read_at(FILE *stream, unsigned char *buffer, size_t count, int64_t at);
 
 // Flushes standard output. When anything written to it was lost, reports

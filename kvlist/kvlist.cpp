@@ -11,7 +11,7 @@
 
 namespace {
 
-enum { STATUS_OK = 0, STATUS_USAGE = 1, STATUS_NO_INPUT = 2 };
+enum { STATUS_OK = 0, STATUS_USAGE = 1, STATUS_NO_INPUT = 2, STATUS_READ_ERROR = 6 };
 enum { ENTRY_LINE_SIZE = 31, OUTPUT_BUFFER_SIZE = 16384, GROUP_BUFFER_SIZE = 1 << 16 };
 
 // The directory comes in through stdio in blocks of this size rather than
@@ -64,6 +64,14 @@ int list_entry(void *, const GroupEntry *entry, int32_t data_offset)
     return 0;
 }
 
+// A read failed (not the end of the file): what was listed stays, nothing more.
+int read_failed(FILE *group)
+{
+    fclose(group);
+    puts("can't read input file");
+    return STATUS_READ_ERROR;
+}
+
 int list_group(const char *path)
 {
     FILE *group = open_input_file(path);
@@ -73,13 +81,16 @@ int list_group(const char *path)
     }
     setvbuf(group, group_buffer, _IOFBF, sizeof group_buffer);
     GroupHeader header;
-    read_group_header(group, &header);
+    if (read_group_header(group, &header) != GROUP_OK)
+        return read_failed(group);
     printf("\nfile signature: %.*s, entry count: %" PRId32 " (%" PRIX32 "h)\n\n",
            name_length(header.signature), reinterpret_cast<const char *>(header.signature),
            header.entry_count, static_cast<uint32_t>(header.entry_count));
     puts("  entry name   offset     size");
-    walk_directory(group, &header, list_entry, NULL);
-    flush_lines();
+    int walked = walk_directory(group, &header, list_entry, NULL);
+    flush_lines();  // every line gathered came from an entry that arrived whole
+    if (walked != GROUP_OK)
+        return read_failed(group);
     fclose(group);
     return STATUS_OK;
 }

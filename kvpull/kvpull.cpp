@@ -13,9 +13,10 @@ enum {
     STATUS_OK = 0,
     STATUS_USAGE = 1,  // also: the output file cannot be opened or is the group file
     STATUS_NO_INPUT = 2,
+    STATUS_INPUT_READ_ERROR = 6,  // the header or the directory: a read failed
     STATUS_NOT_FOUND = 10,
     STATUS_BAD_SIZE = 11,
-    STATUS_READ_ERROR = 12,
+    STATUS_READ_ERROR = 12,  // the item's bytes: cut short, or a read failed
     STATUS_WRITE_ERROR = 13,
 };
 
@@ -80,14 +81,20 @@ int pull_item(const char *group_name, const char *item_name)
         return report("can't open input file", STATUS_NO_INPUT);
     setvbuf(group, group_stream_buffer, _IOFBF, sizeof group_stream_buffer);
     GroupHeader header;
-    read_group_header(group, &header);
+    if (read_group_header(group, &header) != GROUP_OK) {
+        fclose(group);
+        return report("can't read input file", STATUS_INPUT_READ_ERROR);
+    }
     printf("\nsignature: %.*s, entry count: %" PRId32 " (%" PRIX32 "h)\n",
            name_length(header.signature), reinterpret_cast<const char *>(header.signature),
            header.entry_count, static_cast<uint32_t>(header.entry_count));
     int32_t size;
-    int32_t data_offset = find_data_item(group, &header, item_name, &size);
+    GroupSearch search;
+    int32_t data_offset = find_data_item(group, &header, item_name, &size, &search);
     int status;
-    if (data_offset == 0)
+    if (search.result != GROUP_OK)  // the item may well be there
+        status = report("can't read input file", STATUS_INPUT_READ_ERROR);
+    else if (data_offset == 0)
         status = report("can't find data", STATUS_NOT_FOUND);
     else if (size < 0)
         status = report("bad data size", STATUS_BAD_SIZE);

@@ -32,7 +32,12 @@ enum {
     STATUS_NO_INPUT = 2,
     STATUS_NO_PALETTE = 3,
     STATUS_NO_SCREEN = 5,
+    STATUS_READ_ERROR = 6,  // a read of the group file failed (not its end)
 };
+
+// What load_palette and browse_tile_file come to.
+enum { PALETTE_LOADED = 0, PALETTE_MISSING = 1, PALETTE_READ_ERROR = 2 };
+enum { BROWSE_ON = 0, BROWSE_ESC = 1, BROWSE_READ_ERROR = 2 };
 
 extern ViewerState viewer;
 extern GroupHeader group_header;

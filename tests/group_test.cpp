@@ -124,14 +124,19 @@ TEST(FindDataItem, FirstMatchAndStreamPosition)
     GroupHeader h;
     read_group_header(m.f, &h);
     int32_t size = -7;
-    EXPECT_EQ(find_data_item(m.f, &h, "palette.dat", &size), 16 * 5 + 1);
+    GroupSearch search;
+    EXPECT_EQ(find_data_item(m.f, &h, "palette.dat", &size, &search), 16 * 5 + 1);
     EXPECT_EQ(size, 0);  // the empty one came first and wins
     EXPECT_EQ(ftell(m.f), 16 + 16 * 2);
-    EXPECT_EQ(find_data_item(m.f, &h, "three", &size), 16 * 5 + 2);
+    EXPECT_EQ(search.stream_position, 16 + 16 * 2);
+    EXPECT_EQ(search.result, GROUP_OK);
+    EXPECT_EQ(find_data_item(m.f, &h, "three", &size, &search), 16 * 5 + 2);
     EXPECT_EQ(size, 3);
+    EXPECT_EQ(search.stream_position, 16 + 16 * 4);
     size = -7;
-    EXPECT_EQ(find_data_item(m.f, &h, "four", &size), 0);
+    EXPECT_EQ(find_data_item(m.f, &h, "four", &size, &search), 0);
     EXPECT_EQ(size, 0);
+    EXPECT_EQ(search.result, GROUP_OK);
 }
 
 TEST(FindDataItem, EmptyAndHugeDirectories)
@@ -142,8 +147,10 @@ TEST(FindDataItem, EmptyAndHugeDirectories)
         MemFile m(file);
         GroupHeader h;
         read_group_header(m.f, &h);
-        EXPECT_EQ(find_data_item(m.f, &h, "a", &size), 0);
+        GroupSearch search;
+        EXPECT_EQ(find_data_item(m.f, &h, "a", &size, &search), 0);
         EXPECT_EQ(size, 0);
+        EXPECT_EQ(search.result, GROUP_OK);  // the end of the file is no error
     }
 }
 

@@ -94,6 +94,33 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
     return result;
 }
 
+static const char strace_path[] = "/usr/bin/strace";
+
+bool strace_works()
+{
+    static int works = -1;
+    if (works < 0)
+        works = file_exists(strace_path) &&
+                run_program(strace_path, {"-o", "/dev/null", "/bin/true"}).status == 0;
+    return works == 1;
+}
+
+RunResult run_with_read_faults(const std::string &program, const std::vector<std::string> &args,
+                               const std::string &archive, int first_failing,
+                               const std::string &cwd)
+{
+    // LeakSanitizer cannot work under a tracer; everything else of the
+    // sanitizers still does.
+    const char *asan = getenv("ASAN_OPTIONS");
+    std::string asan_options = std::string(asan != NULL ? asan : "") + ":detect_leaks=0";
+    std::vector<std::string> full = {
+        "-o", "/dev/null", "-P", archive, "-E", "ASAN_OPTIONS=" + asan_options,
+        "-e", "inject=read,pread64:error=EIO:when=" + std::to_string(first_failing) + "+",
+        program};
+    full.insert(full.end(), args.begin(), args.end());
+    return run_program(strace_path, full, cwd);
+}
+
 bool file_exists(const std::string &path)
 {
     struct stat info;

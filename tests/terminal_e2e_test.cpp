@@ -167,4 +167,28 @@ TEST(TerminalEndToEnd, ShowsSavesAndRestores)
         << "the terminal's settings must come back exactly";
 }
 
+TEST(TerminalEndToEnd, ReadErrorLeavesGraphicsModeFirst)
+{
+    if (shell("command -v tmux").empty() || !strace_works())
+        GTEST_SKIP() << "tmux or strace cannot run here";
+    ScratchDir dir;
+    dir.write("demo.grp", fixture::read_file(DEMO_GRP));
+    Tmux tmux;
+    // the tile tables are read with pread: the first one fails, after the
+    // screen went to graphics mode and before any key is awaited
+    std::string script = "cd " + dir.dir() + " && stty -a > before.txt && env -u DISPLAY -u " +
+                         "WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null " +
+                         "-P demo.grp -e inject=pread64:error=EIO:when=1+ " + KVSHOW +
+                         " demo.grp > out.txt; echo \\$? > status.txt; stty -a > after.txt; " +
+                         "sleep 60";
+    tmux.run("new-session -d -s kv -x 330 -y 110 \"" + script + "\"");
+    ASSERT_TRUE(wait_for_file(dir.path("after.txt")));
+    EXPECT_EQ(as_string(fixture::read_file(dir.path("status.txt"))), "6\n");
+    EXPECT_EQ(as_string(fixture::read_file(dir.path("out.txt"))),
+              "\nKorvane graphics viewer v0.9 by Perrowin\ncan't read input file\n");
+    EXPECT_EQ(fixture::read_file(dir.path("before.txt")), fixture::read_file(dir.path("after.txt")));
+    EXPECT_EQ(tmux.run("display-message -p -t kv '#{alternate_on} #{cursor_flag}'"), "0 1\n")
+        << "main screen, cursor shown";
+}
+
 }  // namespace
