@@ -41,6 +41,12 @@ int is_same_file(FILE *stream, const char *path)
     CloseHandle(other);
     return same;
 }
+int can_seek(FILE *stream)
+{
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fileno(stream)));
+    return GetFileType(handle) == FILE_TYPE_DISK;
+}
+
 long read_at(FILE *, unsigned char *, size_t, int64_t)
 {
     return READ_AT_NONE;  // the stream's own seek and read serve instead
@@ -65,6 +71,11 @@ long read_at(FILE *stream, unsigned char *buffer, size_t count, int64_t at)
         got += static_cast<size_t>(n);
     }
     return static_cast<long>(got);
+}
+
+int can_seek(FILE *stream)
+{
+    return lseek(fileno(stream), 0, SEEK_CUR) >= 0;
 }
 
 int is_same_file(FILE *stream, const char *path)

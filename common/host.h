@@ -11,6 +11,10 @@
 // succeeds on one. NULL when the file cannot be opened for reading.
 FILE *open_input_file(const char *path);
 
+// 1 when the stream's file can be sought (a file on a disk), 0 when it can
+// only be read forward (a pipe, a socket, a terminal).
+int can_seek(FILE *stream);
+
 // 1 when `path` names the file open in `stream` (same file through any
 // spelling, hard link or symbolic link); 0 otherwise or when `path` does not exist.
 int is_same_file(FILE *stream, const char *path);

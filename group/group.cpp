@@ -44,10 +44,13 @@ int entry_missing(FILE *stream)
 }
 
 // Brings the stream to the first entry. A seek that is not needed is not
-// made: it would throw the buffered directory away and read it again.
+// made: it would throw the buffered directory away and read it again. ftell
+// fails only on a stream that cannot seek (a pipe), which is read forward
+// only: it stands at offset 16 right after the header was read.
 int go_to_directory(FILE *stream)
 {
-    if (ftell(stream) == GROUP_HEADER_SIZE)
+    long at = ftell(stream);
+    if (at == GROUP_HEADER_SIZE || at < 0)
         return GROUP_OK;
     return fseek(stream, GROUP_HEADER_SIZE, SEEK_SET) == 0 ? GROUP_OK : GROUP_READ_ERROR;
 }

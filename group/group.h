@@ -58,7 +58,9 @@ typedef int (*EntryVisitor)(void *context, const GroupEntry *entry, int32_t data
 int read_group_header(FILE *stream, GroupHeader *header);
 
 // Both start at the first entry, offset 16: they seek there unless the
-// stream already stands there.
+// stream already stands there. A stream that cannot tell its position (a
+// pipe) cannot seek either and is read on from where it stands, which is
+// offset 16 right after read_group_header.
 
 // Calls the visitor for each entry in directory order until it asks to stop,
 // the count is reached or the file ends inside an entry. GROUP_READ_ERROR

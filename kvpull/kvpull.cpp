@@ -44,10 +44,33 @@ int close_output(FILE *output, int status)
     return status;
 }
 
+// Brings the group stream to the item's first byte: by a seek where it can
+// seek (none when it stands there already), else by reading on from where
+// the search left it, `stands_at`. 0 when it stands there. A negative offset
+// lies outside the file, and a pipe cannot go back to bytes already passed.
+int reach_item(FILE *group, int64_t stands_at, int32_t data_offset)
+{
+    if (data_offset < 0)
+        return 1;
+    long at = ftell(group);
+    if (at >= 0)
+        return at == data_offset ? 0 : fseek(group, data_offset, SEEK_SET) != 0;
+    if (data_offset < stands_at)
+        return 1;
+    for (int64_t left = data_offset - stands_at; left > 0;) {
+        size_t piece = static_cast<size_t>(left < PIECE_SIZE ? left : int64_t{PIECE_SIZE});
+        if (fread(copy_buffer, 1, piece, group) != piece)
+            return 1;  // the end of the file or a failed read: nothing of the item
+        left -= static_cast<int64_t>(piece);
+    }
+    return 0;
+}
+
 // Copies `size` bytes from `data_offset` in pieces of at most 16384 bytes,
 // one read then one write. Only bytes the group file delivers are written: an
 // item cut short by the end of the file is reported, never padded.
-int copy_data_item(const char *output_name, FILE *group, int32_t data_offset, int32_t size)
+int copy_data_item(const char *output_name, FILE *group, int64_t stands_at, int32_t data_offset,
+                   int32_t size)
 {
     FILE *output = fopen(output_name, "wb");
     if (output == NULL)
@@ -55,9 +78,8 @@ int copy_data_item(const char *output_name, FILE *group, int32_t data_offset, in
     setvbuf(output, output_stream_buffer, _IOFBF, sizeof output_stream_buffer);
     if (size == 0)
         return close_output(output, STATUS_OK);
-    // A negative offset lies outside the file; a failed seek must not leave
-    // the copy reading from wherever the stream stood.
-    if (data_offset < 0 || fseek(group, data_offset, SEEK_SET) != 0)
+    // A failed seek must not leave the copy reading from wherever the stream stood.
+    if (reach_item(group, stands_at, data_offset) != 0)
         return close_output(output, report("can't read data", STATUS_READ_ERROR));
     int32_t left = size;
     while (left > 0) {
@@ -101,7 +123,7 @@ int pull_item(const char *group_name, const char *item_name)
     else if (is_same_file(group, item_name))  // "wb" would empty the archive
         status = report("output file is the group file", STATUS_USAGE);
     else
-        status = copy_data_item(item_name, group, data_offset, size);
+        status = copy_data_item(item_name, group, search.stream_position, data_offset, size);
     fclose(group);
     return status;
 }

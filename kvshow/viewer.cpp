@@ -105,6 +105,13 @@ int run(const char *archive)
         puts("can't open input file");
         return STATUS_NO_INPUT;
     }
+    if (!can_seek(group)) {
+        // the viewer goes back and forth in the archive: palette, tiles, walk
+        fclose(group);
+        fprintf(stderr, "kvshow: %s: cannot seek in a pipe\n", archive);
+        puts("can't open input file");
+        return STATUS_NO_INPUT;
+    }
     if (read_group_header(group, &group_header) != GROUP_OK)
         return read_failed(group);
     int loaded = load_palette(group);
