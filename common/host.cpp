@@ -3,11 +3,17 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstring>
+
+#include "shown_name.h"
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #else
+#include <langinfo.h>
+#include <strings.h>
 #include <unistd.h>
 #endif
 
@@ -51,7 +57,38 @@ long read_at(FILE *, unsigned char *, size_t, int64_t)
 {
     return READ_AT_NONE;  // the stream's own seek and read serve instead
 }
+int output_names()
+{
+    if (!_isatty(_fileno(stdout)))
+        return NAMES_RAW;
+    return GetConsoleOutputCP() == CP_UTF8 ? NAMES_UTF8 : NAMES_ASCII;
+}
 #else
+// The user's character set from the environment (LC_ALL, LC_CTYPE, LANG),
+// without leaving the program's own locale changed: numbers and everything
+// else keep printing as in the C locale.
+static int locale_is_utf8()
+{
+    const char *current = setlocale(LC_CTYPE, NULL);
+    char saved[256] = "C";
+    if (current != NULL && strlen(current) < sizeof saved)
+        strcpy(saved, current);
+    int utf8 = 0;
+    if (setlocale(LC_CTYPE, "") != NULL) {
+        const char *codeset = nl_langinfo(CODESET);
+        utf8 = strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0;
+    }
+    setlocale(LC_CTYPE, saved);
+    return utf8;
+}
+
+int output_names()
+{
+    if (!isatty(fileno(stdout)))
+        return NAMES_RAW;
+    return locale_is_utf8() ? NAMES_UTF8 : NAMES_ASCII;
+}
+
 long read_at(FILE *stream, unsigned char *buffer, size_t count, int64_t at)
 {
     int fd = fileno(stream);

@@ -34,6 +34,12 @@ long read_at(FILE *stream, unsigned char *buffer, size_t count, int64_t at);
 // otherwise gives `status` unchanged.
 int finish_output(const char *program, int status);
 
+// How standard output is to show the bytes of names and signatures (the
+// NAMES_ values of shown_name.h): NAMES_RAW when it is no terminal (a file,
+// a pipe), else NAMES_UTF8 when the locale's character set is UTF-8 (the
+// console's code page on Windows), else NAMES_ASCII.
+int output_names();
+
 // Whether '/' starts a switch as well as '-': only where it cannot start a path.
 #ifdef _WIN32
 enum { HOST_SLASH_SWITCHES = 1 };

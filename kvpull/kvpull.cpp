@@ -6,6 +6,7 @@
 #include "group.h"
 #include "host.h"
 #include "kvpull.h"
+#include "shown_name.h"
 
 namespace {
 
@@ -107,9 +108,12 @@ int pull_item(const char *group_name, const char *item_name)
         fclose(group);
         return report("can't read input file", STATUS_INPUT_READ_ERROR);
     }
+    char signature[GROUP_NAME_SIZE * int{SHOWN_BYTE_MAX}];  // as a terminal is to show it
+    size_t shown =
+        show_name(header.signature, name_length(header.signature), output_names(), signature);
     printf("\nsignature: %.*s, entry count: %" PRId32 " (%" PRIX32 "h)\n",
-           name_length(header.signature), reinterpret_cast<const char *>(header.signature),
-           header.entry_count, static_cast<uint32_t>(header.entry_count));
+           static_cast<int>(shown), signature, header.entry_count,
+           static_cast<uint32_t>(header.entry_count));
     int32_t size;
     GroupSearch search;
     int32_t data_offset = find_data_item(group, &header, item_name, &size, &search);

@@ -1,10 +1,13 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -90,6 +93,51 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
         result.out = slurp(out_fd);
     result.err = slurp(err_fd);
     close(out_fd);
+    close(err_fd);
+    return result;
+}
+
+RunResult run_on_terminal(const std::string &program, const std::vector<std::string> &args,
+                          const std::string &locale, const std::string &cwd)
+{
+    int err_fd = temp_fd();
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(NULL);
+    fflush(NULL);
+    int master = -1;
+    pid_t pid = forkpty(&master, NULL, NULL, NULL);
+    if (pid < 0) {
+        perror("forkpty");
+        abort();
+    }
+    if (pid == 0) {
+        struct termios raw;
+        if (tcgetattr(1, &raw) == 0) {
+            cfmakeraw(&raw);  // no newline turned into CR LF: the bytes as written
+            tcsetattr(1, TCSANOW, &raw);
+        }
+        dup2(err_fd, 2);
+        setenv("LC_ALL", locale.c_str(), 1);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+            _exit(126);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    RunResult result;
+    char buffer[65536];
+    ssize_t n;
+    // EIO once the program has closed its side of the terminal
+    while ((n = read(master, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            result.out.append(buffer, static_cast<size_t>(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.err = slurp(err_fd);
+    close(master);
     close(err_fd);
     return result;
 }

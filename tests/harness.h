@@ -44,6 +44,12 @@ RunResult run_with_read_faults(const std::string &program, const std::vector<std
                                const std::string &cwd = "");
 bool strace_works();
 
+// The same run with standard output (and input) on a new pseudo-terminal
+// that passes bytes unchanged, in the locale `locale` (LC_ALL). `out` holds
+// every byte the program wrote to the terminal.
+RunResult run_on_terminal(const std::string &program, const std::vector<std::string> &args,
+                          const std::string &locale, const std::string &cwd = "");
+
 bool file_exists(const std::string &path);
 std::string as_string(const Bytes &bytes);
 
