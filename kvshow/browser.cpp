@@ -99,8 +99,12 @@ int browse_tile_file(FILE *stream, int32_t data_offset)
     int result = BROWSE_ON;
     memset(&tile_tables, 0, sizeof tile_tables);  // a cut-short file leaves empty slots
     stream_attach(stream);
-    stream_seek(static_cast<int64_t>(data_offset) + TILE_HEADER_SIZE);
-    stream_read_tables(&tile_tables);
+    // A negative offset lies outside the file, whatever position its tables
+    // would come to: every slot stays empty.
+    if (data_offset >= 0) {
+        stream_seek(static_cast<int64_t>(data_offset) + TILE_HEADER_SIZE);
+        stream_read_tables(&tile_tables);
+    }
     if (stream_failed())
         result = BROWSE_READ_ERROR;
     int64_t pending_skip = 0;  // bytes of passed slots, passed in one go
