@@ -38,10 +38,16 @@ int report(const char *message, int status)
     return status;
 }
 
+// Closes the output file and reports how the copy ended. A close that fails
+// (the bytes did not reach the file) is the one message, whatever else
+// happened: an item cut short that could not be written either is a write
+// failure, however much of it was buffered.
 int close_output(FILE *output, int status)
 {
-    if (fclose(output) != 0 && status != STATUS_WRITE_ERROR)
+    if (fclose(output) != 0)
         return report("can't write output file", STATUS_WRITE_ERROR);
+    if (status == STATUS_READ_ERROR)
+        return report("can't read data", STATUS_READ_ERROR);
     return status;
 }
 
@@ -81,7 +87,7 @@ int copy_data_item(const char *output_name, FILE *group, int64_t stands_at, int3
         return close_output(output, STATUS_OK);
     // A failed seek must not leave the copy reading from wherever the stream stood.
     if (reach_item(group, stands_at, data_offset) != 0)
-        return close_output(output, report("can't read data", STATUS_READ_ERROR));
+        return close_output(output, STATUS_READ_ERROR);
     int32_t left = size;
     while (left > 0) {
         size_t piece = static_cast<size_t>(left >= PIECE_SIZE ? int32_t{PIECE_SIZE} : left);
@@ -91,7 +97,7 @@ int copy_data_item(const char *output_name, FILE *group, int64_t stands_at, int3
             return report("can't write output file", STATUS_WRITE_ERROR);
         }
         if (got < piece)
-            return close_output(output, report("can't read data", STATUS_READ_ERROR));
+            return close_output(output, STATUS_READ_ERROR);
         left -= static_cast<int32_t>(piece);
     }
     return close_output(output, STATUS_OK);
