@@ -53,6 +53,9 @@ uint16_t window_read_key();          // presents frame_buffer through the DAC, w
 // Its pure part, for tests: the code of a physical key (SDL scancode) under
 // SDL's modifier bits; 0 for a key that gives none (a modifier alone).
 uint16_t window_key_code(int scancode, unsigned modifiers);
+// For tests only: let the drivers that draw nowhere (dummy, offscreen) count
+// as a window, which they never do for the program.
+void window_allow_headless(int allowed);
 
 // Memory backend (screen_memory.cpp): for tests.
 int memory_open();

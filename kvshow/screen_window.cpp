@@ -289,10 +289,23 @@ SDL_Renderer *make_renderer()
 // keyboard without a desktop (over SSH that monitor is not the user's: the
 // terminal is the screen there), and Wayland only where a compositor told
 // its clients of itself (probing for none only complains on standard error).
+int headless_allowed;  // tests of this file drive it on the dummy driver
+
+// Drivers that show nothing to anybody: never a window, whoever chose them.
+int draws_nowhere(const char *driver)
+{
+    static const char *const nowhere[] = {"offscreen", "dummy", "evdev"};
+    for (const char *name : nowhere)
+        if (SDL_strcasecmp(driver, name) == 0)
+            return !headless_allowed;
+    return 0;
+}
+
 int shows_a_window(const char *driver)
 {
-    static const char *const not_a_window[] = {"offscreen", "dummy",  "evdev", "KMSDRM",
-                                               "RPI",       "vivante", "directfb"};
+    static const char *const not_a_window[] = {"KMSDRM", "RPI", "vivante", "directfb"};
+    if (draws_nowhere(driver))
+        return 0;
     for (const char *name : not_a_window)
         if (SDL_strcasecmp(driver, name) == 0)
             return 0;
@@ -303,11 +316,20 @@ int shows_a_window(const char *driver)
 
 // SDL with its video on a real screen: 0 when it runs. Left to itself SDL
 // would settle for drawing offscreen when there is no display, and the run
-// would wait for keys that cannot come. SDL_VIDEODRIVER, when set, stands.
+// would wait for keys that cannot come. SDL_VIDEODRIVER, when set, stands,
+// unless what it comes to draws nowhere (a list may fall back to such a one).
 int start_video()
 {
-    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr)
-        return SDL_Init(SDL_INIT_VIDEO);
+    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            return 1;
+        const char *driver = SDL_GetCurrentVideoDriver();
+        if (driver == nullptr || draws_nowhere(driver)) {
+            SDL_Quit();
+            return 1;
+        }
+        return 0;
+    }
     for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
         const char *driver = SDL_GetVideoDriver(i);
         if (driver == nullptr || !shows_a_window(driver))
@@ -416,6 +438,11 @@ uint16_t window_key_code(int scancode, unsigned modifiers)
                                       : keypad_keys[i];
     }
     return grey_key(scancode);
+}
+
+void window_allow_headless(int allowed)
+{
+    headless_allowed = allowed;
 }
 
 int window_open(const char *archive)

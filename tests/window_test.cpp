@@ -101,10 +101,15 @@ int sigint_blocked()
 // The backend on the dummy driver; every test closes what it opened.
 class DummyWindow : public testing::Test {
   protected:
-    void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        window_allow_headless(1);
+    }
     void TearDown() override
     {
         window_set_mode(MODE_TEXT);
+        window_allow_headless(0);
         unsetenv("SDL_VIDEODRIVER");
     }
 
@@ -207,6 +212,19 @@ TEST_F(DummyWindow, NoVideoDriverFailsQuietlyAndUndoesEverything)
     window_set_mode(MODE_TEXT);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     EXPECT_EQ(window_open("demo.grp"), 0);
+}
+
+// Whoever chose them, the drivers that draw nowhere are no window: the run
+// would wait for keys from a window nobody sees. The terminal is used then.
+TEST(Window, DriversThatDrawNowhereAreNeverAWindow)
+{
+    for (const char *driver : {"dummy", "offscreen", "none-such,dummy"}) {
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        EXPECT_EQ(window_open("demo.grp"), 1) << driver;
+        EXPECT_EQ(SDL_WasInit(0), 0u) << driver;
+        EXPECT_FALSE(sigint_blocked()) << driver;
+    }
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 // Ctrl-C, kill and a hang-up close the window and end the run as the
