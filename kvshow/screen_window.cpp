@@ -62,14 +62,27 @@ const uint16_t keypad_keys[11] = {
 };
 const char keypad_chars[] = "1234567890.";
 
-// Keys that are no characters, by scancode from SDL_SCANCODE_F1 (58).
-uint16_t grey_key(int scancode)
+// The function keys under Shift, Ctrl or Alt are other keys to the BIOS
+// (Alt over Ctrl over Shift): F1..F10 from 5400h, 5E00h and 6800h, F11 and
+// F12 from 8700h, 8900h and 8B00h. It knows no Super key.
+uint16_t function_key(int scancode, unsigned modifiers)
 {
-    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
-        return static_cast<uint16_t>(KEY_F1 + 0x100 * (scancode - SDL_SCANCODE_F1));
+    int which = modifiers & KMOD_ALT ? 3 : modifiers & KMOD_CTRL ? 2 : modifiers & KMOD_SHIFT ? 1 : 0;
+    if (scancode <= SDL_SCANCODE_F10) {
+        static const uint16_t f1[4] = {KEY_F1, 0x5400, 0x5E00, 0x6800};
+        return static_cast<uint16_t>(f1[which] + 0x100 * (scancode - SDL_SCANCODE_F1));
+    }
+    static const uint16_t f11[4] = {KEY_F11, 0x8700, 0x8900, 0x8B00};
+    return static_cast<uint16_t>(f11[which] + 0x100 * (scancode - SDL_SCANCODE_F11));
+}
+
+// Keys that are no characters, by scancode from SDL_SCANCODE_F1 (58).
+uint16_t grey_key(int scancode, unsigned modifiers)
+{
+    if ((scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) ||
+        scancode == SDL_SCANCODE_F11 || scancode == SDL_SCANCODE_F12)
+        return function_key(scancode, modifiers);
     switch (scancode) {
-    case SDL_SCANCODE_F11: return KEY_F11;
-    case SDL_SCANCODE_F12: return KEY_F12;
     case SDL_SCANCODE_INSERT: return KEY_INSERT;
     case SDL_SCANCODE_HOME: return KEY_HOME;
     case SDL_SCANCODE_PAGEUP: return KEY_PAGE_UP;
@@ -428,6 +441,9 @@ uint16_t window_key_code(int scancode, unsigned modifiers)
         unsigned char c = static_cast<unsigned char>(shifted ? shifted_chars[i] : plain_chars[i]);
         if (letter && (modifiers & KMOD_CTRL))
             c &= 0x1F;  // Ctrl+letter: its control character
+        else if ((modifiers & KMOD_CTRL) && (c == '[' || c == '\\' || c == ']'))
+            // their control characters (1Bh is also Esc's) under their own scan codes
+            return static_cast<uint16_t>((key_code_for_char(c) & 0xFF00) | (c & 0x1F));
         return key_code_for_char(c);
     }
     if (scancode == SDL_SCANCODE_NONUSBACKSLASH)  // the extra key of ISO keyboards
@@ -437,7 +453,7 @@ uint16_t window_key_code(int scancode, unsigned modifiers)
         return (modifiers & KMOD_NUM) ? key_code_for_char(static_cast<unsigned char>(keypad_chars[i]))
                                       : keypad_keys[i];
     }
-    return grey_key(scancode);
+    return grey_key(scancode, modifiers);
 }
 
 void window_allow_headless(int allowed)
