@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +81,7 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
     if (pid == 0) {
         dup2(out_fd, 1);
         dup2(err_fd, 2);
+        signal(SIGPIPE, SIG_DFL);  // as from a shell, whatever runs the tests
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(126);
         execv(program.c_str(), argv.data());

@@ -88,6 +88,19 @@ TEST(PipeInput, KvpullReadsOnToTheItem)
     EXPECT_EQ(read_file(scratch.path("b")), Bytes{});
 }
 
+// A reader that goes away ends the lister quietly by SIGPIPE, as any filter.
+TEST(PipeOutput, AClosedPipeEndsTheListerQuietly)
+{
+    ScratchDir scratch;
+    std::vector<Item> items(20000, Item{"ENTRY.DAT", {}});  // far more than a pipe holds
+    std::string grp = scratch.write("big.grp", group(items));
+    std::string command = "'" + std::string(KVLIST) + "' '" + grp + "' 2> '" +
+                          scratch.path("err.txt") + "' | head -1; echo \"${PIPESTATUS[0]}\"";
+    RunResult r = run_program("/bin/bash", {"-c", command});
+    EXPECT_EQ(r.out, "Korvane GRP file index lister v0.9 by Perrowin\n141\n") << "128 + SIGPIPE";
+    EXPECT_EQ(as_string(read_file(scratch.path("err.txt"))), "") << "no write error reported";
+}
+
 TEST(PipeInput, KvshowRefusesItAndSaysWhy)
 {
     RunResult r = through_pipe(KVSHOW, DEMO_GRP);
