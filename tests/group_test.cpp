@@ -67,6 +67,20 @@ TEST(NamesMatch, Rules)
         {"\xE9t\xE9", "\xE9T\xE9", 1},
         {"[", "{", 0},                            // only A..Z fold
         {"@", "`", 0},
+        // the ends of the folded range and the bytes just outside it
+        {"Z", "z", 1},
+        {"z", "Z", 1},
+        {"A", "a", 1},
+        {"@", "@", 1},
+        {"[", "[", 1},
+        {"`", "`", 1},
+        {"{", "{", 1},
+        {"@", "`", 0},  // 40h is not a capital: it never becomes 60h
+        {"`", "@", 0},
+        {"[", "{", 0},  // 5Bh is not a capital: it never becomes 7Bh
+        {"{", "[", 0},
+        {"Z", "{", 0},
+        {"z", "[", 0},
         {"", "", 1},
         {"A", "", 0},
     };
