@@ -86,7 +86,15 @@ int visit_entry(void *context, const GroupEntry *entry, int32_t data_offset)
         viewer.tile_number = wrap16(viewer.tile_number + 256);
         return 0;
     }
-    return browse_tile_file(static_cast<FILE *>(context), data_offset) != 0;
+    return browse_tile_file(static_cast<FILE *>(context), data_offset) != BROWSE_ON;
+}
+
+// A read of the group file failed: what was shown stays shown, nothing more.
+int read_failed(FILE *group)
+{
+    fclose(group);
+    puts("can't read input file");
+    return STATUS_READ_ERROR;
 }
 
 int run(const char *archive)
@@ -96,8 +104,19 @@ int run(const char *archive)
         puts("can't open input file");
         return STATUS_NO_INPUT;
     }
-    read_group_header(group, &group_header);
-    if (load_palette(group) != 0) {
+    if (!can_seek(group)) {
+        // the viewer goes back and forth in the archive: palette, tiles, walk
+        fclose(group);
+        fprintf(stderr, "kvshow: %s: cannot seek in a pipe\n", archive);
+        puts("can't open input file");
+        return STATUS_NO_INPUT;
+    }
+    if (read_group_header(group, &group_header) != GROUP_OK)
+        return read_failed(group);
+    int loaded = load_palette(group);
+    if (loaded == PALETTE_READ_ERROR)
+        return read_failed(group);
+    if (loaded != PALETTE_LOADED) {
         fclose(group);
         return STATUS_NO_PALETTE;
     }
@@ -106,8 +125,10 @@ int run(const char *archive)
         puts("can't open screen");
         return STATUS_NO_SCREEN;
     }
-    walk_directory(group, &group_header, visit_entry, group);
-    set_mode(MODE_TEXT);
+    int walked = walk_directory(group, &group_header, visit_entry, group);
+    set_mode(MODE_TEXT);  // first: the message is to be seen
+    if (walked != GROUP_OK || stream_failed())
+        return read_failed(group);
     fclose(group);
     puts(banner);
     return STATUS_OK;

@@ -54,14 +54,27 @@ const uint16_t keypad_keys[11] = {
 };
 const char keypad_chars[] = "1234567890.";
 
-// Keys that are no characters, by scancode from SDL_SCANCODE_F1 (58).
-uint16_t grey_key(int scancode)
+// The function keys under Shift, Ctrl or Alt are other keys to the BIOS
+// (Alt over Ctrl over Shift): F1..F10 from 5400h, 5E00h and 6800h, F11 and
+// F12 from 8700h, 8900h and 8B00h. It knows no Super key.
+uint16_t function_key(int scancode, unsigned modifiers)
 {
-    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
-        return static_cast<uint16_t>(KEY_F1 + 0x100 * (scancode - SDL_SCANCODE_F1));
+    int which = modifiers & KMOD_ALT ? 3 : modifiers & KMOD_CTRL ? 2 : modifiers & KMOD_SHIFT ? 1 : 0;
+    if (scancode <= SDL_SCANCODE_F10) {
+        static const uint16_t f1[4] = {KEY_F1, 0x5400, 0x5E00, 0x6800};
+        return static_cast<uint16_t>(f1[which] + 0x100 * (scancode - SDL_SCANCODE_F1));
+    }
+    static const uint16_t f11[4] = {KEY_F11, 0x8700, 0x8900, 0x8B00};
+    return static_cast<uint16_t>(f11[which] + 0x100 * (scancode - SDL_SCANCODE_F11));
+}
+
+// Keys that are no characters, by scancode from SDL_SCANCODE_F1 (58).
+uint16_t grey_key(int scancode, unsigned modifiers)
+{
+    if ((scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) ||
+        scancode == SDL_SCANCODE_F11 || scancode == SDL_SCANCODE_F12)
+        return function_key(scancode, modifiers);
     switch (scancode) {
-    case SDL_SCANCODE_F11: return KEY_F11;
-    case SDL_SCANCODE_F12: return KEY_F12;
     case SDL_SCANCODE_INSERT: return KEY_INSERT;
     case SDL_SCANCODE_HOME: return KEY_HOME;
     case SDL_SCANCODE_PAGEUP: return KEY_PAGE_UP;
@@ -95,6 +108,7 @@ uint16_t grey_key(int scancode)
     F(destroy_renderer, SDL_DestroyRenderer) \
     F(destroy_texture, SDL_DestroyTexture) \
     F(destroy_window, SDL_DestroyWindow) \
+    F(get_current_video_driver, SDL_GetCurrentVideoDriver) \
     F(get_num_video_drivers, SDL_GetNumVideoDrivers) \
     F(get_renderer_output_size, SDL_GetRendererOutputSize) \
     F(get_video_driver, SDL_GetVideoDriver) \
@@ -267,6 +281,18 @@ SDL_Renderer *make_renderer()
     return r;
 }
 
+int headless_allowed;  // tests of this file drive it on the dummy driver
+
+// Drivers that show nothing to anybody: never a window, whoever chose them.
+int draws_nowhere(const char *driver)
+{
+    static const char *const nowhere[] = {"offscreen", "dummy", "evdev"};
+    for (const char *name : nowhere)
+        if (strcasecmp(driver, name) == 0)
+            return !headless_allowed;
+    return 0;
+}
+
 // A video driver that shows a window someone can see: not the ones that
 // draw nowhere, nor the ones that take over the machine's own monitor and
 // keyboard without a desktop (over SSH that monitor is not the user's: the
@@ -274,8 +300,9 @@ SDL_Renderer *make_renderer()
 // its clients of itself (probing for none only complains on standard error).
 int shows_a_window(const char *driver)
 {
-    static const char *const not_a_window[] = {"offscreen", "dummy",  "evdev", "KMSDRM",
-                                               "RPI",       "vivante", "directfb"};
+    static const char *const not_a_window[] = {"KMSDRM", "RPI", "vivante", "directfb"};
+    if (draws_nowhere(driver))
+        return 0;
     for (const char *name : not_a_window)
         if (strcasecmp(driver, name) == 0)
             return 0;
@@ -286,11 +313,20 @@ int shows_a_window(const char *driver)
 
 // SDL with its video on a real screen: 0 when it runs. Left to itself SDL
 // would settle for drawing offscreen when there is no display, and the run
-// would wait for keys that cannot come. SDL_VIDEODRIVER, when set, stands.
+// would wait for keys that cannot come. SDL_VIDEODRIVER, when set, stands,
+// unless what it comes to draws nowhere (a list may fall back to such a one).
 int start_video()
 {
-    if (getenv("SDL_VIDEODRIVER") != nullptr)
-        return sdl.init(SDL_INIT_VIDEO);
+    if (getenv("SDL_VIDEODRIVER") != nullptr) {
+        if (sdl.init(SDL_INIT_VIDEO) != 0)
+            return 1;
+        const char *driver = sdl.get_current_video_driver();
+        if (driver == nullptr || draws_nowhere(driver)) {
+            sdl.quit();
+            return 1;
+        }
+        return 0;
+    }
     for (int i = 0; i < sdl.get_num_video_drivers(); i++) {
         const char *driver = sdl.get_video_driver(i);
         if (driver == nullptr || !shows_a_window(driver))
@@ -376,6 +412,9 @@ uint16_t window_key_code(int scancode, unsigned modifiers)
         unsigned char c = static_cast<unsigned char>(shifted ? shifted_chars[i] : plain_chars[i]);
         if (letter && (modifiers & KMOD_CTRL))
             c &= 0x1F;  // Ctrl+letter: its control character
+        else if ((modifiers & KMOD_CTRL) && (c == '[' || c == '\\' || c == ']'))
+            // their control characters (1Bh is also Esc's) under their own scan codes
+            return static_cast<uint16_t>((key_code_for_char(c) & 0xFF00) | (c & 0x1F));
         return key_code_for_char(c);
     }
     if (scancode == SDL_SCANCODE_NONUSBACKSLASH)  // the extra key of ISO keyboards
@@ -385,7 +424,12 @@ uint16_t window_key_code(int scancode, unsigned modifiers)
         return (modifiers & KMOD_NUM) ? key_code_for_char(static_cast<unsigned char>(keypad_chars[i]))
                                       : keypad_keys[i];
     }
-    return grey_key(scancode);
+    return grey_key(scancode, modifiers);
+}
+
+void window_allow_headless(int allowed)
+{
+    headless_allowed = allowed;
 }
 
 int window_open(const char *archive)

@@ -19,9 +19,15 @@ int list_tile_file(const char *path)
         puts("can't open input file");
         return STATUS_NO_INPUT;
     }
-    read_tile_header(stream, &header);
-    read_tile_tables(stream, &tables);
+    // A read that fails is no short file: the listing would show zeros that
+    // are not in the file, so there is none.
+    int failed = read_tile_header(stream, &header) != TILE_OK ||
+                 read_tile_tables(stream, &tables) != TILE_OK;
     fclose(stream);
+    if (failed) {
+        puts("can't read input file");
+        return STATUS_READ_ERROR;
+    }
     const int16_t *w = header.words;
     printf("%d %d %d %d, %d %d %d %d\n", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
     for (int i = 0; i < TILE_SLOTS; i++)

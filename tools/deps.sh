@@ -9,9 +9,10 @@ packages="cmake make g++ pkg-config libsdl2-dev"
 if [ "${1:-}" = "test" ]; then
     # GoogleTest; tmux for the terminal test; an X server, a key sender and a
     # screen grabber for the window test; clang and its runtime for the
-    # fuzzers; man page linting and Debian packaging
+    # fuzzers; man page linting and Debian packaging; strace for real read
+    # failures
     packages="$packages libgtest-dev tmux xvfb xdotool x11-apps clang libclang-rt-14-dev"
-    packages="$packages groff-base mandoc dpkg-dev file"
+    packages="$packages groff-base mandoc dpkg-dev file strace"
 fi
 
 missing=""
