@@ -9,9 +9,9 @@ packages="cmake make g++ pkg-config libsdl2-dev"
 if [ "${1:-}" = "test" ]; then
     # GoogleTest; tmux for the terminal test; an X server, a key sender and a
     # screen grabber for the window test; clang for the fuzzers (its runtime
-    # below); man page linting and Debian packaging
+    # below); man page linting, Debian packaging and its checker
     packages="$packages libgtest-dev tmux xvfb xdotool x11-apps clang"
-    packages="$packages groff-base mandoc dpkg-dev file"
+    packages="$packages groff-base mandoc dpkg-dev file lintian"
 fi
 
 as_root=""
