@@ -113,6 +113,14 @@ check_usage kvpull '\nKorvane GRP data extractor v0.0 by Perrowin\nusage: kvpull
 check_usage tilelist 'usage: tilelist ART-file\n'
 check_usage kvshow '\nKorvane graphics viewer v0.9 by Perrowin\nusage: kvshow [switches] Korvane-GRP-file-name [switches]\n'
 
+# ... and with --version, this package's version
+for program in kvlist kvpull tilelist kvshow; do
+    line=$("$root/usr/bin/$program" --version </dev/null) || fail "installed $program --version failed"
+    [ "$line" = "$program (Korvane tools) $version" ] ||
+        fail "installed $program --version prints '$line'"
+done
+echo "ok   --version of every installed program"
+
 # The installed pages, uncompressed, format without warnings
 mkdir "$scratch/pages"
 for program in kvlist kvpull tilelist kvshow; do
