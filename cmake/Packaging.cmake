@@ -36,6 +36,23 @@ install(FILES ${kv_pages}
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT programs)
 
+# Bash completion, found by bash-completion under each program's name: one
+# script, and a link to it named after every program. (A new program in
+# KV_PROGRAMS gets its link here; the script names what it takes.)
+if(NOT WIN32)
+  set(kv_completions ${CMAKE_BINARY_DIR}/completions)
+  configure_file(${CMAKE_SOURCE_DIR}/completion/korvane-tools.bash
+                 ${kv_completions}/korvane-tools COPYONLY)
+  set(kv_completion_files ${kv_completions}/korvane-tools)
+  foreach(program IN LISTS KV_PROGRAMS)
+    file(CREATE_LINK korvane-tools ${kv_completions}/${program} SYMBOLIC)
+    list(APPEND kv_completion_files ${kv_completions}/${program})
+  endforeach()
+  install(FILES ${kv_completion_files}
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+          COMPONENT programs)
+endif()
+
 # The licence goes with every install. The Debian package carries it as its
 # copyright file instead (Debian keeps licence texts there and nowhere else),
 # with the changelog a native package has; neither is part of a plain install.

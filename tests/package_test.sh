@@ -60,16 +60,22 @@ depends=$(field Depends)
 echo "Depends: $depends"
 echo "$depends" | grep -q 'libc6' || fail "Depends does not name libc6"
 
-# Exactly the programs, the compressed pages and the two files Debian asks
-# for, nothing else (no kvmake, no tests)
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort >"$scratch/files"
+# Exactly the programs, the compressed pages, the completion script with a
+# link per program, and the two files Debian asks for, nothing else (no
+# kvmake, no tests)
+dpkg-deb -c "$deb" | awk '$1 ~ /^l/ { print $(NF - 2), "->", $NF; next }
+                          $1 !~ /^d/ { print $NF }' | sort >"$scratch/files"
+completions=./usr/share/bash-completion/completions
 printf '%s\n' ./usr/bin/kvlist ./usr/bin/kvpull ./usr/bin/kvshow ./usr/bin/tilelist \
+    $completions/korvane-tools "$completions/kvlist -> korvane-tools" \
+    "$completions/kvpull -> korvane-tools" "$completions/kvshow -> korvane-tools" \
+    "$completions/tilelist -> korvane-tools" \
     ./usr/share/doc/korvane-tools/changelog.gz ./usr/share/doc/korvane-tools/copyright \
     ./usr/share/man/man1/kvlist.1.gz ./usr/share/man/man1/kvpull.1.gz \
-    ./usr/share/man/man1/kvshow.1.gz ./usr/share/man/man1/tilelist.1.gz >"$scratch/expected"
+    ./usr/share/man/man1/kvshow.1.gz ./usr/share/man/man1/tilelist.1.gz | sort >"$scratch/expected"
 if ! cmp -s "$scratch/expected" "$scratch/files"; then
     diff "$scratch/expected" "$scratch/files" || true
-    fail "the package holds other files than the programs, their pages, copyright and changelog"
+    fail "the package holds other files than the programs, their pages, completion, copyright and changelog"
 fi
 
 root=$scratch/root

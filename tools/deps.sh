@@ -9,9 +9,10 @@ packages="cmake make g++ pkg-config libsdl2-dev"
 if [ "${1:-}" = "test" ]; then
     # GoogleTest; tmux for the terminal test; an X server, a key sender and a
     # screen grabber for the window test; clang for the fuzzers (its runtime
-    # below); man page linting, Debian packaging and its checker
+    # below); man page linting, Debian packaging and its checker; the
+    # framework the shell completion runs in
     packages="$packages libgtest-dev tmux xvfb xdotool x11-apps clang"
-    packages="$packages groff-base mandoc dpkg-dev file lintian"
+    packages="$packages groff-base mandoc dpkg-dev file lintian bash-completion"
 fi
 
 as_root=""
