@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "group.h"
+#include "help.h"
 #include "host.h"
 #include "kvlist.h"
 #include "shown_name.h"
@@ -121,16 +122,34 @@ int list_group(const char *path)
     return STATUS_OK;
 }
 
+const char usage[] = "usage: kvlist Korvane-group-file-name";
+const char help[] =
+    "Lists a Korvane group archive: its signature, its entry count and every\n"
+    "entry with its data offset and size.\n"
+    "\n"
+    "As the first argument only:\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the listing is complete\n"
+    "  1  no file named\n"
+    "  2  the file cannot be opened or is a directory\n"
+    "  4  standard output could not be written\n"
+    "  6  a read of the archive failed\n";
+
 }  // namespace
 
 int kvlist_main(int argc, char **argv)
 {
-    int status;
+    int status = answer_help_or_version(argc, argv, "kvlist", usage, help);
+    if (status != NOT_HELP_OR_VERSION)
+        return status;
     output_used = 0;
     names_mode = output_names();
     puts("Korvane GRP file index lister v0.9 by Perrowin");
     if (argc < 2) {
-        puts("usage: kvlist Korvane-group-file-name");
+        puts(usage);
         status = STATUS_USAGE;
     } else {
         status = list_group(argv[1]);

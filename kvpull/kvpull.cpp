@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "group.h"
+#include "help.h"
 #include "host.h"
 #include "kvpull.h"
 #include "shown_name.h"
@@ -127,14 +128,36 @@ int pull_item(const char *group_name, const char *item_name)
     return status;
 }
 
+const char usage[] = "usage: kvpull Korvane-group-file-name data-item";
+const char help[] =
+    "Copies the item named data-item out of a Korvane group archive into a file\n"
+    "of that name in the current directory.\n"
+    "\n"
+    "As the first argument only:\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0   the item was copied\n"
+    "  1   too few arguments, no output file, or data-item is the archive itself\n"
+    "  2   the archive cannot be opened or is a directory\n"
+    "  4   standard output could not be written\n"
+    "  6   a read of the archive's head or directory failed\n"
+    "  10  no entry matches data-item; no file is created\n"
+    "  11  the entry's size is negative; no file is created\n"
+    "  12  the item is cut short, lies outside the archive, or failed to read\n"
+    "  13  writing or closing the output file failed\n";
+
 }  // namespace
 
 int kvpull_main(int argc, char **argv)
 {
-    int status;
+    int status = answer_help_or_version(argc, argv, "kvpull", usage, help);
+    if (status != NOT_HELP_OR_VERSION)
+        return status;
     puts("\nKorvane GRP data extractor v0.0 by Perrowin");
     if (argc < 3)
-        status = report("usage: kvpull Korvane-group-file-name data-item", STATUS_USAGE);
+        status = report(usage, STATUS_USAGE);
     else
         status = pull_item(argv[1], argv[2]);
     return finish_output("kvpull", status);

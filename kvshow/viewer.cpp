@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "group_stream.h"
+#include "help.h"
 #include "host.h"
 #include "screen.h"
 #include "viewer.h"
@@ -166,6 +167,37 @@ int parse_switches(int argc, char **argv)
 
 int kvshow_main(int argc, char **argv)
 {
+    static const char help[] =
+        "Shows every tile of every tile file in a Korvane group archive, one per\n"
+        "key, in a window or in the terminal: F10 saves the tile as hsiNNNNN.raw,\n"
+        "Esc ends, any other key shows the next tile.\n"
+        "\n"
+        "Switches, before or after the file name:\n"
+        "  -g         no status line\n"
+        "  -o         the status line ends with the tile's pixel position\n"
+        "  -p<n>      draw through translation table n of palette.dat\n"
+        "  -s<n>      pass over the first n non-empty tiles\n"
+        "  -sa<n>     pass over the first n tile slots, empty or not\n"
+        "\n"
+        "As the first argument only:\n"
+        "  --help     show this help and exit\n"
+        "  --version  show the version and exit\n"
+        "\n"
+        "Exit status:\n"
+        "  0    the last tile file ended, or Esc was pressed\n"
+        "  1    no file named\n"
+        "  2    the file cannot be opened or is a directory\n"
+        "  3    the archive holds no palette.dat\n"
+        "  4    standard output could not be written\n"
+        "  5    no screen could be opened\n"
+        "  6    a read of the archive failed\n"
+        "  129  hung up (SIGHUP)\n"
+        "  130  interrupted by Ctrl-C (SIGINT)\n"
+        "  131  quit (SIGQUIT)\n"
+        "  143  terminated (SIGTERM)\n";
+    int answered = answer_help_or_version(argc, argv, "kvshow", usage, help);
+    if (answered != NOT_HELP_OR_VERSION)
+        return answered;
     reset_viewer();
     puts(banner);
     int status;

@@ -2,6 +2,7 @@
 // file that is a file of its own. It reads the first 2064 bytes and no more.
 #include <cstdio>
 
+#include "help.h"
 #include "host.h"
 #include "tiles.h"
 #include "tilelist.h"
@@ -36,15 +37,33 @@ int list_tile_file(const char *path)
     return STATUS_OK;
 }
 
+const char usage[] = "usage: tilelist ART-file";
+const char help[] =
+    "Lists the eight header words of a tile file and its X, Y, U and V tables,\n"
+    "one line per slot.\n"
+    "\n"
+    "As the first argument only:\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the header line and the 256 slot lines were printed\n"
+    "  1  no file named\n"
+    "  2  the file cannot be opened or is a directory\n"
+    "  4  standard output could not be written\n"
+    "  6  a read of the file failed\n";
+
 }  // namespace
 
 int tilelist_main(int argc, char **argv)
 {
-    int status;
+    int status = answer_help_or_version(argc, argv, "tilelist", usage, help);
+    if (status != NOT_HELP_OR_VERSION)
+        return status;
     header = TileFileHeader{};  // zero, as at program start
     tables = TileTables{};
     if (argc < 2) {
-        puts("usage: tilelist ART-file");
+        puts(usage);
         status = STATUS_USAGE;
     } else {
         status = list_tile_file(argv[1]);
