@@ -123,26 +123,22 @@ int list_group(const char *path)
 }
 
 const char usage[] = "usage: kvlist Korvane-group-file-name";
-const char help[] =
+const char about[] =
     "Lists a Korvane group archive: its signature, its entry count and every\n"
-    "entry with its data offset and size.\n"
-    "\n"
-    "As the first argument only:\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "\n"
-    "Exit status:\n"
+    "entry with its data offset and size.\n";
+const char statuses[] =
     "  0  the listing is complete\n"
     "  1  no file named\n"
     "  2  the file cannot be opened or is a directory\n"
     "  4  standard output could not be written\n"
     "  6  a read of the archive failed\n";
+const HelpText help = {usage, about, statuses};
 
 }  // namespace
 
 int kvlist_main(int argc, char **argv)
 {
-    int status = answer_help_or_version(argc, argv, "kvlist", usage, help);
+    int status = answer_help_or_version(argc, argv, "kvlist", &help);
     if (status != NOT_HELP_OR_VERSION)
         return status;
     output_used = 0;

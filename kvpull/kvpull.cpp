@@ -129,15 +129,10 @@ int pull_item(const char *group_name, const char *item_name)
 }
 
 const char usage[] = "usage: kvpull Korvane-group-file-name data-item";
-const char help[] =
+const char about[] =
     "Copies the item named data-item out of a Korvane group archive into a file\n"
-    "of that name in the current directory.\n"
-    "\n"
-    "As the first argument only:\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "\n"
-    "Exit status:\n"
+    "of that name in the current directory.\n";
+const char statuses[] =
     "  0   the item was copied\n"
     "  1   too few arguments, no output file, or data-item is the archive itself\n"
     "  2   the archive cannot be opened or is a directory\n"
@@ -147,12 +142,13 @@ const char help[] =
     "  11  the entry's size is negative; no file is created\n"
     "  12  the item is cut short, lies outside the archive, or failed to read\n"
     "  13  writing or closing the output file failed\n";
+const HelpText help = {usage, about, statuses};
 
 }  // namespace
 
 int kvpull_main(int argc, char **argv)
 {
-    int status = answer_help_or_version(argc, argv, "kvpull", usage, help);
+    int status = answer_help_or_version(argc, argv, "kvpull", &help);
     if (status != NOT_HELP_OR_VERSION)
         return status;
     puts("\nKorvane GRP data extractor v0.0 by Perrowin");

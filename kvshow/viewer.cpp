@@ -167,7 +167,7 @@ int parse_switches(int argc, char **argv)
 
 int kvshow_main(int argc, char **argv)
 {
-    static const char help[] =
+    static const char about[] =
         "Shows every tile of every tile file in a Korvane group archive, one per\n"
         "key, in a window or in the terminal: F10 saves the tile as hsiNNNNN.raw,\n"
         "Esc ends, any other key shows the next tile.\n"
@@ -177,13 +177,8 @@ int kvshow_main(int argc, char **argv)
         "  -o         the status line ends with the tile's pixel position\n"
         "  -p<n>      draw through translation table n of palette.dat\n"
         "  -s<n>      pass over the first n non-empty tiles\n"
-        "  -sa<n>     pass over the first n tile slots, empty or not\n"
-        "\n"
-        "As the first argument only:\n"
-        "  --help     show this help and exit\n"
-        "  --version  show the version and exit\n"
-        "\n"
-        "Exit status:\n"
+        "  -sa<n>     pass over the first n tile slots, empty or not\n";
+    static const char statuses[] =
         "  0    the last tile file ended, or Esc was pressed\n"
         "  1    no file named\n"
         "  2    the file cannot be opened or is a directory\n"
@@ -195,7 +190,8 @@ int kvshow_main(int argc, char **argv)
         "  130  interrupted by Ctrl-C (SIGINT)\n"
         "  131  quit (SIGQUIT)\n"
         "  143  terminated (SIGTERM)\n";
-    int answered = answer_help_or_version(argc, argv, "kvshow", usage, help);
+    static const HelpText help = {usage, about, statuses};
+    int answered = answer_help_or_version(argc, argv, "kvshow", &help);
     if (answered != NOT_HELP_OR_VERSION)
         return answered;
     reset_viewer();

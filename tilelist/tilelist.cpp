@@ -38,26 +38,22 @@ int list_tile_file(const char *path)
 }
 
 const char usage[] = "usage: tilelist ART-file";
-const char help[] =
+const char about[] =
     "Lists the eight header words of a tile file and its X, Y, U and V tables,\n"
-    "one line per slot.\n"
-    "\n"
-    "As the first argument only:\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "\n"
-    "Exit status:\n"
+    "one line per slot.\n";
+const char statuses[] =
     "  0  the header line and the 256 slot lines were printed\n"
     "  1  no file named\n"
     "  2  the file cannot be opened or is a directory\n"
     "  4  standard output could not be written\n"
     "  6  a read of the file failed\n";
+const HelpText help = {usage, about, statuses};
 
 }  // namespace
 
 int tilelist_main(int argc, char **argv)
 {
-    int status = answer_help_or_version(argc, argv, "tilelist", usage, help);
+    int status = answer_help_or_version(argc, argv, "tilelist", &help);
     if (status != NOT_HELP_OR_VERSION)
         return status;
     header = TileFileHeader{};  // zero, as at program start
