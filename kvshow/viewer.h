@@ -26,6 +26,10 @@ struct ViewerState {
 
 enum { SCRATCH_SIZE = 16384 };
 
+// What load_palette and browse_tile_file come to.
+enum { PALETTE_LOADED = 0, PALETTE_MISSING = 1, PALETTE_READ_ERROR = 2 };
+enum { BROWSE_ON = 0, BROWSE_ESC = 1, BROWSE_READ_ERROR = 2 };
+
 extern ViewerState viewer;
 extern GroupHeader group_header;
 extern unsigned char scratch[SCRATCH_SIZE];  // shared by the browser and the export
