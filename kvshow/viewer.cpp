@@ -169,8 +169,9 @@ int kvshow_main(int argc, char **argv)
 {
     static const char about[] =
         "Shows every tile of every tile file in a Korvane group archive, one per\n"
-        "key, in a window or in the terminal: F10 saves the tile as hsiNNNNN.raw,\n"
-        "Esc ends, any other key shows the next tile.\n"
+        "key, in a window or in the terminal: F10 saves the tile as hsiNNNNN.raw\n"
+        "(in a terminal Ctrl+S too), Esc ends, any other key shows the next tile.\n"
+        "KVSHOW_SCREEN=window, kitty, sixel, 24bit, 256 or 16 picks the screen.\n"
         "\n"
         "Switches, before or after the file name:\n"
         "  -g         no status line\n"

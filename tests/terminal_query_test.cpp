@@ -104,9 +104,11 @@ TEST(TerminalReplies, EveryReplyAskedFor)
 // The query asks DA1 last, so that its reply says the others are in.
 TEST(TerminalReplies, QueryEndsWithDeviceAttributes)
 {
-    const char *bytes;
-    std::string with(bytes, static_cast<size_t>(terminal_query(1, 1, &bytes)));
-    std::string without(bytes, static_cast<size_t>(terminal_query(0, 0, &bytes)));
+    const char *bytes = nullptr;
+    int length = terminal_query(1, 1, &bytes);
+    std::string with(bytes, static_cast<size_t>(length));
+    length = terminal_query(0, 0, &bytes);
+    std::string without(bytes, static_cast<size_t>(length));
     EXPECT_EQ(with.substr(with.size() - 3), "\x1b[c");
     EXPECT_EQ(without.substr(without.size() - 3), "\x1b[c");
     EXPECT_NE(with.find("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"), std::string::npos);
