@@ -62,23 +62,10 @@ void apply_switch(const char *arg)
     }
 }
 
-int is_tile_file_name(const char *name)
-{
-    size_t n = strlen(name);
-    if (n < 5)
-        return 0;
-    const char *t = name + n - 4;
-    return t[0] == '.' && (t[1] == 'A' || t[1] == 'a') && (t[2] == 'R' || t[2] == 'r') &&
-           (t[3] == 'T' || t[3] == 't');
-}
-
 // Visitor of the walk: browses every tile file; 1 (stop) after Esc.
 int visit_entry(void *context, const GroupEntry *entry, int32_t data_offset)
 {
-    char name[GROUP_NAME_SIZE + 1];
-    memcpy(name, entry->name, GROUP_NAME_SIZE);
-    name[GROUP_NAME_SIZE] = 0;  // a 12-character name still ends
-    if (!is_tile_file_name(name))
+    if (!is_tile_file(entry))
         return 0;
     if (viewer.absolute_skip >= 256) {
         // passed whole, unread: a tile file always counts as 256 slots
@@ -97,7 +84,7 @@ int run(const char *archive)
         return STATUS_NO_INPUT;
     }
     read_group_header(group, &group_header);
-    if (load_palette(group) != 0) {
+    if (load_palette(group, &group_header, viewer.table_number) != 0) {
         fclose(group);
         return STATUS_NO_PALETTE;
     }
@@ -114,22 +101,6 @@ int run(const char *archive)
 }
 
 }  // namespace
-
-int16_t parse_number(const char *text)
-{
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
-    while (*p == ' ' || *p == '\t')
-        p++;
-    int negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        p++;
-    uint32_t value = 0;  // 32 bits with wrap-around; the field keeps the low 16
-    for (; *p >= '0' && *p <= '9'; p++)
-        value = value * 10u + static_cast<uint32_t>(*p - '0');
-    if (negative)
-        value = 0u - value;
-    return static_cast<int16_t>(static_cast<uint16_t>(value));
-}
 
 int parse_switches(int argc, char **argv)
 {
