@@ -32,6 +32,18 @@ long read_at(FILE *stream, unsigned char *buffer, size_t count, int64_t at);
 // STATUS_OUTPUT_ERROR; otherwise gives `status` unchanged.
 int finish_output(const char *program, int status);
 
+// 1 when `path` names a directory (through a symbolic link too).
+int is_directory(const char *path);
+
+// Gives the file `from` the name `to`, replacing a file of that name in one
+// step: whoever opens `to` finds the old file or the new one, never a part.
+// 0 on success.
+int replace_file(const char *from, const char *to);
+
+// 1 when the stream is a terminal (or a console), where a progress line
+// updated in place makes sense.
+int is_terminal(FILE *stream);
+
 // The last part of a path: what follows its last directory separator.
 const char *base_name(const char *path);
 

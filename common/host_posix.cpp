@@ -36,6 +36,16 @@ int is_same_file(FILE *stream, const char *path)
     return open_info.st_dev == path_info.st_dev && open_info.st_ino == path_info.st_ino;
 }
 
+int replace_file(const char *from, const char *to)
+{
+    return rename(from, to) == 0 ? 0 : 1;  // replaces atomically on POSIX systems
+}
+
+int is_terminal(FILE *stream)
+{
+    return isatty(fileno(stream)) == 1;
+}
+
 // ---- the way out ----
 
 namespace {

@@ -29,6 +29,17 @@ long read_at(FILE *, unsigned char *, size_t, int64_t)
     return -1;  // the stream's own seek and read serve instead
 }
 
+// rename() there refuses a name that exists.
+int replace_file(const char *from, const char *to)
+{
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+}
+
+int is_terminal(FILE *stream)
+{
+    return _isatty(_fileno(stream)) != 0;
+}
+
 // ---- the way out ----
 
 namespace {
