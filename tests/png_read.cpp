@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -12,33 +13,60 @@ uint32_t be32(const Bytes &b, size_t at)
            static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
 }
 
-std::string inflate_all(const Bytes &in, Bytes *out, size_t expected)
+// Inflates the image data a piece at a time, handing over every whole row.
+std::string inflate_rows(const Bytes &in, int width, int height, const PngRowVisitor &visit)
 {
-    out->assign(expected + 1, 0);  // one byte more: data beyond the image shows
+    size_t stride = 1 + static_cast<size_t>(width), rows = 0;
+    Bytes row(stride), piece(1 << 16);
+    size_t filled = 0;
     z_stream z = {};
     if (inflateInit(&z) != Z_OK)
         return "inflateInit failed";
     z.next_in = const_cast<Bytef *>(in.data());
     z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = out->data();
-    z.avail_out = static_cast<uInt>(out->size());
-    int result = inflate(&z, Z_FINISH);
-    size_t got = out->size() - z.avail_out;
+    int result = Z_OK;
+    std::string problem;
+    while (result == Z_OK && problem.empty()) {
+        z.next_out = piece.data();
+        z.avail_out = static_cast<uInt>(piece.size());
+        result = inflate(&z, Z_NO_FLUSH);
+        size_t got = piece.size() - z.avail_out;
+        for (size_t i = 0; i < got && problem.empty();) {
+            if (rows == static_cast<size_t>(height)) {
+                problem = "image data beyond the last row";
+                break;
+            }
+            size_t take = std::min(stride - filled, got - i);
+            memcpy(row.data() + filled, piece.data() + i, take);
+            filled += take;
+            i += take;
+            if (filled == stride) {
+                if (row[0] != 0)
+                    problem = "row " + std::to_string(rows) + " has filter type " +
+                              std::to_string(row[0]);
+                else
+                    visit(static_cast<int>(rows), row.data() + 1);
+                rows++;
+                filled = 0;
+            }
+        }
+    }
     bool all_input = z.avail_in == 0;
     inflateEnd(&z);
+    if (!problem.empty())
+        return problem;
     if (result != Z_STREAM_END)
         return "image data is not one whole zlib stream";
     if (!all_input)
         return "bytes after the zlib stream";
-    if (got != expected)
-        return "image data of " + std::to_string(got) + " bytes, not " + std::to_string(expected);
-    out->resize(got);
+    if (rows != static_cast<size_t>(height) || filled != 0)
+        return "image data of " + std::to_string(rows) + " rows, not " + std::to_string(height);
     return "";
 }
 
 }  // namespace
 
-std::string read_png(const Bytes &b, PngImage *image)
+std::string check_png(const Bytes &b, PngImage *image, const PngRowVisitor &visit)
 {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (b.size() < 8 || memcmp(b.data(), signature, 8) != 0)
@@ -83,21 +111,15 @@ std::string read_png(const Bytes &b, PngImage *image)
         return "chunks not in the order IHDR, PLTE, IDAT..., IEND: " + order;
     if (image->width <= 0 || image->height <= 0)
         return "empty image";
-    size_t stride = 1 + static_cast<size_t>(image->width);
-    Bytes raw;
-    std::string inflated = inflate_all(idat, &raw, stride * static_cast<size_t>(image->height));
-    if (!inflated.empty())
-        return inflated;
+    return inflate_rows(idat, image->width, image->height, visit);
+}
+
+std::string read_png(const Bytes &bytes, PngImage *image)
+{
     image->pixels.clear();
-    image->pixels.reserve(raw.size());
-    for (size_t row = 0; row < static_cast<size_t>(image->height); row++) {
-        if (raw[row * stride] != 0)
-            return "row " + std::to_string(row) + " has filter type " +
-                   std::to_string(raw[row * stride]);
-        image->pixels.insert(image->pixels.end(), raw.begin() + static_cast<long>(row * stride + 1),
-                             raw.begin() + static_cast<long>((row + 1) * stride));
-    }
-    return "";
+    return check_png(bytes, image, [image](int, const unsigned char *indexes) {
+        image->pixels.insert(image->pixels.end(), indexes, indexes + image->width);
+    });
 }
 
 std::string decode_with_netpbm(const std::string &path, Rgb8Picture *picture)

@@ -5,6 +5,7 @@
 #ifndef KV_PNG_READ_H
 #define KV_PNG_READ_H
 
+#include <functional>
 #include <string>
 
 #include "harness.h"
@@ -19,6 +20,11 @@ struct PngImage {
 // Empty when the bytes are a whole, sound image as kvexport writes them
 // (8-bit indexed, 256 palette entries); otherwise what is wrong.
 std::string read_png(const Bytes &bytes, PngImage *image);
+
+// The same check for an image too large to hold: each row is handed to
+// `row` (y, indexes) as it is inflated and not kept.
+using PngRowVisitor = std::function<void(int y, const unsigned char *indexes)>;
+std::string check_png(const Bytes &bytes, PngImage *head, const PngRowVisitor &row);
 
 // The picture as netpbm's pngtopam decodes it: width x height x 3 bytes.
 struct Rgb8Picture {
