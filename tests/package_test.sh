@@ -1,7 +1,7 @@
 #!/bin/sh
 # The Debian package as a user gets it: built by CPack from this build tree,
 # unpacked into a scratch root (never installed on the machine), and checked
-# for its control fields, for holding exactly the four programs and their
+# for its control fields, for holding exactly the five programs and their
 # pages, for programs that run, and for pages that format without a word.
 #
 # usage: package_test.sh BUILD-DIR CPACK VERSION
@@ -59,12 +59,13 @@ echo "$depends" | grep -q 'libc6' || fail "Depends does not name libc6"
 
 # Exactly the programs and the compressed pages, nothing else (no kvmake, no tests)
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort >"$scratch/files"
-printf '%s\n' ./usr/bin/kvlist ./usr/bin/kvpull ./usr/bin/kvshow ./usr/bin/tilelist \
-    ./usr/share/man/man1/kvlist.1.gz ./usr/share/man/man1/kvpull.1.gz \
-    ./usr/share/man/man1/kvshow.1.gz ./usr/share/man/man1/tilelist.1.gz >"$scratch/expected"
+printf '%s\n' ./usr/bin/kvexport ./usr/bin/kvlist ./usr/bin/kvpull ./usr/bin/kvshow ./usr/bin/tilelist \
+    ./usr/share/man/man1/kvexport.1.gz ./usr/share/man/man1/kvlist.1.gz \
+    ./usr/share/man/man1/kvpull.1.gz ./usr/share/man/man1/kvshow.1.gz \
+    ./usr/share/man/man1/tilelist.1.gz >"$scratch/expected"
 if ! cmp -s "$scratch/expected" "$scratch/files"; then
     diff "$scratch/expected" "$scratch/files" || true
-    fail "the package holds other files than the four programs and their pages"
+    fail "the package holds other files than the five programs and their pages"
 fi
 
 root=$scratch/root
@@ -72,7 +73,7 @@ dpkg-deb -x "$deb" "$root"
 
 # Depends comes from the binaries: a library they need must be there, and the
 # binaries must not look for libraries in the build tree.
-for program in kvlist kvpull tilelist kvshow; do
+for program in kvlist kvpull tilelist kvshow kvexport; do
     dynamic=$(readelf -d "$root/usr/bin/$program")
     if echo "$dynamic" | grep -q 'NEEDED.*libSDL2'; then
         echo "$depends" | grep -q 'libsdl2' || fail "$program needs SDL2, but Depends does not name it"
@@ -103,10 +104,11 @@ check_usage kvlist 'Korvane GRP file index lister v0.9 by Perrowin\nusage: kvlis
 check_usage kvpull '\nKorvane GRP data extractor v0.0 by Perrowin\nusage: kvpull Korvane-group-file-name data-item\n'
 check_usage tilelist 'usage: tilelist ART-file\n'
 check_usage kvshow '\nKorvane graphics viewer v0.9 by Perrowin\nusage: kvshow [switches] Korvane-GRP-file-name [switches]\n'
+check_usage kvexport 'Korvane tile exporter v1.0\nusage: kvexport [-p<n>] [--sheet] GROUP-FILE [DIR]\n'
 
 # The installed pages, uncompressed, format without warnings
 mkdir "$scratch/pages"
-for program in kvlist kvpull tilelist kvshow; do
+for program in kvlist kvpull tilelist kvshow kvexport; do
     gzip -dc "$root/usr/share/man/man1/$program.1.gz" >"$scratch/pages/$program.1" ||
         fail "$program.1.gz is not a gzip file"
 done

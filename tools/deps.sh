@@ -4,14 +4,15 @@
 # apt-get as root, via sudo when not root.
 set -eu
 
-# building: compiler, CMake, SDL2 for kvshow's window
-packages="cmake make g++ pkg-config libsdl2-dev"
+# building: compiler, CMake, SDL2 for kvshow's window, zlib for kvexport's images
+packages="cmake make g++ pkg-config libsdl2-dev zlib1g-dev"
 if [ "${1:-}" = "test" ]; then
     # GoogleTest; tmux for the terminal test; an X server, a key sender and a
     # screen grabber for the window test; clang and its runtime for the
-    # fuzzers; man page linting and Debian packaging
+    # fuzzers; man page linting and Debian packaging; a PNG decoder and checker
+    # that are not ours for kvexport's images
     packages="$packages libgtest-dev tmux xvfb xdotool x11-apps clang libclang-rt-14-dev"
-    packages="$packages groff-base mandoc dpkg-dev file"
+    packages="$packages groff-base mandoc dpkg-dev file netpbm pngcheck"
 fi
 
 missing=""
