@@ -342,8 +342,6 @@ Outcome export_archive(FILE *group)
     outcome = run.outcome;
     if (outcome == DONE && ferror(group))
         outcome = CANT_READ;
-    output_abandon(&run.tile);
-    output_abandon(&run.sheet);
     if (outcome != DONE) {
         output_abandon(&run.index);
         return outcome;
