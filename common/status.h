@@ -12,7 +12,7 @@ enum ExitStatus {
     STATUS_NO_PALETTE = 3,    // kvshow, kvexport: "can't find palette"
     STATUS_OUTPUT_ERROR = 4,  // standard output could not be written
     STATUS_NO_SCREEN = 5,     // kvshow: "can't open screen"
-    STATUS_READ_ERROR = 6,    // "can't read input file": reading the archive failed
+    STATUS_READ_ERROR = 6,    // "can't read input file": a read of the input failed
     STATUS_NOT_FOUND = 10,    // kvpull: "can't find data"
     STATUS_BAD_SIZE = 11,     // kvpull: "bad data size"
     STATUS_SHORT_DATA = 12,   // kvpull: "can't read data"

@@ -53,7 +53,9 @@ fi
 jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4  # leave the rest of a shared machine alone
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DKV_FUZZ=ON -DKV_TESTS=OFF -DKV_WITH_SDL=OFF
+# KV_WERROR=ON in the environment (run-tests.sh sets it): clang's warnings are errors
+CC=clang CXX=clang++ cmake -S . -B "$build" -DKV_FUZZ=ON -DKV_TESTS=OFF -DKV_WITH_SDL=OFF \
+    -DKV_WERROR="${KV_WERROR:-OFF}"
 cmake --build "$build" -j"$(nproc)" --target fuzz_all
 
 # Seeds from our generator, afresh: the small shapes (as kept in fuzz/corpus)

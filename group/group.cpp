@@ -23,17 +23,36 @@ inline size_t read_bytes(void *buffer, size_t count, FILE *stream)
 #endif
 }
 
-// One directory entry, as two reads (name, then size). 1 when all 16 bytes
-// arrived; a short entry is never visited or compared.
-int read_entry(FILE *stream, GroupEntry *entry)
+// One directory entry, as two reads (name, then size). Gives the bytes that
+// arrived: only an entry of all 16 is visited or compared.
+size_t read_entry(FILE *stream, GroupEntry *entry)
 {
     unsigned char size_bytes[4];
-    if (read_bytes(entry->name, GROUP_NAME_SIZE, stream) != GROUP_NAME_SIZE)
-        return 0;
-    if (read_bytes(size_bytes, 4, stream) != 4)
-        return 0;
-    entry->size = le32(size_bytes);
-    return 1;
+    size_t got = read_bytes(entry->name, GROUP_NAME_SIZE, stream);
+    if (got != GROUP_NAME_SIZE)
+        return got;
+    size_t got_size = read_bytes(size_bytes, 4, stream);
+    if (got_size == 4)
+        entry->size = le32(size_bytes);
+    return got + got_size;
+}
+
+// Why an entry did not arrive: the end of the file, or a failed read.
+int entry_missing(FILE *stream)
+{
+    return ferror(stream) ? GROUP_READ_ERROR : GROUP_OK;
+}
+
+// Brings the stream to the first entry. A seek that is not needed is not
+// made: it would throw the buffered directory away and read it again. ftell
+// fails only on a stream that cannot seek (a pipe), which is read forward
+// only: it stands at offset 16 right after the header was read.
+int go_to_directory(FILE *stream)
+{
+    long at = ftell(stream);
+    if (at == GROUP_HEADER_SIZE || at < 0)
+        return GROUP_OK;
+    return fseek(stream, GROUP_HEADER_SIZE, SEEK_SET) == 0 ? GROUP_OK : GROUP_READ_ERROR;
 }
 
 int fold(unsigned char c)
@@ -43,7 +62,7 @@ int fold(unsigned char c)
 
 }  // namespace
 
-void read_group_header(FILE *stream, GroupHeader *header)
+int read_group_header(FILE *stream, GroupHeader *header)
 {
     unsigned char count_bytes[4] = {0, 0, 0, 0};  // missing bytes read as zero
     memset(header, 0, sizeof *header);
@@ -51,6 +70,7 @@ void read_group_header(FILE *stream, GroupHeader *header)
     if (got == GROUP_NAME_SIZE)
         (void)fread(count_bytes, 1, 4, stream);
     header->entry_count = le32(count_bytes);
+    return ferror(stream) ? GROUP_READ_ERROR : GROUP_OK;
 }
 
 int32_t first_data_offset(const GroupHeader *header)
@@ -59,33 +79,42 @@ int32_t first_data_offset(const GroupHeader *header)
     return static_cast<int32_t>((static_cast<uint32_t>(header->entry_count) + 1u) << 4);
 }
 
-void walk_directory(FILE *stream, const GroupHeader *header, EntryVisitor visitor,
-                    void *context)
+int walk_directory(FILE *stream, const GroupHeader *header, EntryVisitor visitor,
+                   void *context)
 {
     GroupEntry entry;
-    if (fseek(stream, GROUP_HEADER_SIZE, SEEK_SET) != 0)
-        return;
+    if (go_to_directory(stream) != GROUP_OK)
+        return GROUP_READ_ERROR;
     int32_t data_offset = first_data_offset(header);
     for (int32_t i = 0; i < header->entry_count; i++) {
-        if (!read_entry(stream, &entry))
-            return;
+        if (read_entry(stream, &entry) != GROUP_ENTRY_SIZE)
+            return entry_missing(stream);
         if (visitor(context, &entry, data_offset))
-            return;
+            return GROUP_OK;
         data_offset = add_wrap32(data_offset, entry.size);
     }
+    return GROUP_OK;
 }
 
 int32_t find_data_item(FILE *stream, const GroupHeader *header, const char *wanted,
-                       int32_t *size)
+                       int32_t *size, GroupSearch *search)
 {
     GroupEntry entry;
     *size = 0;
+    search->result = GROUP_OK;
+    search->stream_position = GROUP_HEADER_SIZE;
     int32_t data_offset = first_data_offset(header);
-    if (fseek(stream, GROUP_HEADER_SIZE, SEEK_SET) != 0)
+    if (go_to_directory(stream) != GROUP_OK) {
+        search->result = GROUP_READ_ERROR;
         return 0;
+    }
     for (int32_t i = 0; i < header->entry_count; i++) {
-        if (!read_entry(stream, &entry))
+        size_t got = read_entry(stream, &entry);
+        search->stream_position += static_cast<int64_t>(got);
+        if (got != GROUP_ENTRY_SIZE) {
+            search->result = entry_missing(stream);
             return 0;
+        }
         if (names_match(entry.name, wanted)) {
             *size = entry.size;
             return data_offset;

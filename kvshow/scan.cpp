@@ -36,8 +36,12 @@ long begin_tile_file(FILE *stream, int32_t data_offset, TileTables *tables)
     long walk_position = ftell(stream);
     memset(tables, 0, sizeof *tables);  // a cut-short file leaves empty slots
     stream_attach(stream);
-    stream_seek(static_cast<int64_t>(data_offset) + TILE_HEADER_SIZE);
-    stream_read_tables(tables);
+    // A negative offset lies outside the file, whatever position its tables
+    // would come to: every slot stays empty.
+    if (data_offset >= 0) {
+        stream_seek(static_cast<int64_t>(data_offset) + TILE_HEADER_SIZE);
+        stream_read_tables(tables);
+    }
     return walk_position;
 }
 

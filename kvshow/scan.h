@@ -25,7 +25,9 @@ int16_t parse_number(const char *text);
 
 // palette.dat: the palette, and translation table `table_number` when that
 // is not negative and below the item's table count (else the identity).
-// 1 after printing "can't find palette" when there is no such item.
+// PALETTE_MISSING after printing "can't find palette" when there is no such
+// item; PALETTE_READ_ERROR when a read of the archive failed.
+enum { PALETTE_LOADED = 0, PALETTE_MISSING = 1, PALETTE_READ_ERROR = 2 };
 int load_palette(FILE *stream, const GroupHeader *header, int16_t table_number);
 
 // The first index of the least and of the greatest weighted sum
@@ -33,8 +35,10 @@ int load_palette(FILE *stream, const GroupHeader *header, int16_t table_number);
 void choose_colours(const unsigned char levels[768], uint16_t *darkest, uint16_t *brightest);
 
 // Reads the tables of the tile file at `data_offset` (cleared first, so a
-// file cut short leaves empty slots) and leaves the group stream at its
-// first tile's pixels. Gives the walk's position, for end_tile_file.
+// file cut short leaves empty slots; a negative offset lies outside the file
+// and leaves every slot empty) and leaves the group stream at its first
+// tile's pixels; stream_failed() then tells whether a read failed. Gives the
+// walk's position, for end_tile_file.
 long begin_tile_file(FILE *stream, int32_t data_offset, TileTables *tables);
 // Puts the walk's stream back where begin_tile_file found it.
 void end_tile_file(FILE *stream, long walk_position);

@@ -27,6 +27,9 @@ struct ViewerState {
 
 enum { SCRATCH_SIZE = 16384 };
 
+// What browse_tile_file comes to.
+enum { BROWSE_ON = 0, BROWSE_ESC = 1, BROWSE_READ_ERROR = 2 };
+
 extern ViewerState viewer;
 extern GroupHeader group_header;
 extern unsigned char scratch[SCRATCH_SIZE];  // shared by the browser and the export

@@ -67,6 +67,20 @@ TEST(NamesMatch, Rules)
         {"\xE9t\xE9", "\xE9T\xE9", 1},
         {"[", "{", 0},                            // only A..Z fold
         {"@", "`", 0},
+        // the ends of the folded range and the bytes just outside it
+        {"Z", "z", 1},
+        {"z", "Z", 1},
+        {"A", "a", 1},
+        {"@", "@", 1},
+        {"[", "[", 1},
+        {"`", "`", 1},
+        {"{", "{", 1},
+        {"@", "`", 0},  // 40h is not a capital: it never becomes 60h
+        {"`", "@", 0},
+        {"[", "{", 0},  // 5Bh is not a capital: it never becomes 7Bh
+        {"{", "[", 0},
+        {"Z", "{", 0},
+        {"z", "[", 0},
         {"", "", 1},
         {"A", "", 0},
     };
@@ -124,14 +138,19 @@ TEST(FindDataItem, FirstMatchAndStreamPosition)
     GroupHeader h;
     read_group_header(m.f, &h);
     int32_t size = -7;
-    EXPECT_EQ(find_data_item(m.f, &h, "palette.dat", &size), 16 * 5 + 1);
+    GroupSearch search;
+    EXPECT_EQ(find_data_item(m.f, &h, "palette.dat", &size, &search), 16 * 5 + 1);
     EXPECT_EQ(size, 0);  // the empty one came first and wins
     EXPECT_EQ(ftell(m.f), 16 + 16 * 2);
-    EXPECT_EQ(find_data_item(m.f, &h, "three", &size), 16 * 5 + 2);
+    EXPECT_EQ(search.stream_position, 16 + 16 * 2);
+    EXPECT_EQ(search.result, GROUP_OK);
+    EXPECT_EQ(find_data_item(m.f, &h, "three", &size, &search), 16 * 5 + 2);
     EXPECT_EQ(size, 3);
+    EXPECT_EQ(search.stream_position, 16 + 16 * 4);
     size = -7;
-    EXPECT_EQ(find_data_item(m.f, &h, "four", &size), 0);
+    EXPECT_EQ(find_data_item(m.f, &h, "four", &size, &search), 0);
     EXPECT_EQ(size, 0);
+    EXPECT_EQ(search.result, GROUP_OK);
 }
 
 TEST(FindDataItem, EmptyAndHugeDirectories)
@@ -142,8 +161,10 @@ TEST(FindDataItem, EmptyAndHugeDirectories)
         MemFile m(file);
         GroupHeader h;
         read_group_header(m.f, &h);
-        EXPECT_EQ(find_data_item(m.f, &h, "a", &size), 0);
+        GroupSearch search;
+        EXPECT_EQ(find_data_item(m.f, &h, "a", &size, &search), 0);
         EXPECT_EQ(size, 0);
+        EXPECT_EQ(search.result, GROUP_OK);  // the end of the file is no error
     }
 }
 

@@ -163,6 +163,18 @@ TEST(Kvpull, OutputThatCannotBeOpenedOrWritten)
     EXPECT_EQ(full.status, 13);
     EXPECT_EQ(full.out, signature_line("KorvaneGroup", "3 (3h)") + "can't write output file\n");
 
+    // an item cut short by the end of the archive, into a file that fails:
+    // one message, the write failure, small (buffered to the end) or large
+    for (size_t n : {size_t{100}, size_t{3} << 20}) {
+        Bytes cut = group({{"/dev/full", Bytes(n, 9)}});
+        cut.resize(cut.size() - 10);
+        std::string short_grp = scratch.write("short.grp", cut);
+        RunResult r = run_program(KVPULL, {short_grp, "/dev/full"}, scratch.dir());
+        EXPECT_EQ(r.status, 13) << n;
+        EXPECT_EQ(r.out, signature_line("KorvaneGroup", "1 (1h)") + "can't write output file\n")
+            << n;
+    }
+
     RunResult out_gone = run_program(KVPULL, {grp, "small"}, scratch.dir(), "/dev/full");
     EXPECT_EQ(out_gone.status, 4);
     EXPECT_EQ(out_gone.err, "kvpull: write error on standard output\n");

@@ -190,6 +190,16 @@ TEST(Browser, TileFileAtANegativeOffsetIsEmpty)
     Session s = view(archive, {"-o"});
     EXPECT_EQ(s.status, 0);
     EXPECT_EQ(s.stats.key_waits, 0);
+
+    // at FFFFFFF8h its tables would come to offset 8 of the archive, and the
+    // header and directory bytes there would be browsed as tiles
+    const int64_t first = 16 * 5, big = 0x7FFFFFF0;
+    Bytes near_zero = group({palette_dat(), {"big", {}, big},
+                             {"pad", {}, (0xFFFFFFF8ll - first - big - 770) & 0xFFFFFFFF},
+                             {"E.ART", tile_file({tile(1, 1), tile(2, 2)})}});
+    Session e = view(near_zero, {"-o"});
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.stats.key_waits, 0) << "all 256 slots empty";
 }
 
 // Starts a screen on the memory backend, as setup_screen would.

@@ -38,7 +38,7 @@ check() {
 marks=$(mktemp)
 trap 'rm -f "$marks"' EXIT
 modules="group.h tiles.h"
-host="host.h status.h"
+host="host.h status.h shown_name.h help.h"
 check group ""
 check tiles ""
 check common "" yes

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -147,7 +149,7 @@ TEST(TerminalEndToEnd, ShowsSavesAndRestores)
 
     Tmux tmux;
     std::string script = "cd " + dir.dir() + " && stty -a > before.txt && env -u DISPLAY -u " +
-                         "WAYLAND_DISPLAY " + KVSHOW + " demo.grp > out.txt; echo $? > " +
+                         "WAYLAND_DISPLAY " + KVSHOW + " demo.grp > out.txt; echo \\$? > " +
                          "status.txt; stty -a > after.txt; sleep 60";
     tmux.run("new-session -d -s kv -x 330 -y 110 \"" + script + "\"");
     ASSERT_TRUE(screen_shows(tmux, want.frames[0])) << "the first tile, 1:1 at the top left";
@@ -166,5 +168,266 @@ TEST(TerminalEndToEnd, ShowsSavesAndRestores)
     EXPECT_EQ(fixture::read_file(dir.path("before.txt")), fixture::read_file(dir.path("after.txt")))
         << "the terminal's settings must come back exactly";
 }
+
+// The window's libraries are loaded only for a window: a run in a terminal
+// maps none of them, nor does one that finds no screen at all.
+TEST(TerminalEndToEnd, LoadsNoWindowLibraries)
+{
+    if (shell("command -v tmux").empty())
+        GTEST_SKIP() << "tmux is not installed";
+    const char *window_libraries[] = {"libSDL2", "libX11", "libwayland", "libasound", "libpulse"};
+    ScratchDir dir;
+    dir.write("demo.grp", fixture::read_file(DEMO_GRP));
+    Session want = run_viewer({dir.path("demo.grp")}, {}, dir.dir());
+    Tmux tmux;
+    tmux.run("new-session -d -s kv -x 330 -y 110 \"cd " + dir.dir() +
+             " && exec env -u DISPLAY -u WAYLAND_DISPLAY " + KVSHOW + " demo.grp\"");
+    ASSERT_TRUE(screen_shows(tmux, want.frames[0]));
+    std::string pid = tmux.run("display-message -p -t kv '#{pane_pid}'");
+    pid.erase(pid.find_last_not_of("\n") + 1);
+    std::string maps = as_string(fixture::read_file("/proc/" + pid + "/maps"));
+    ASSERT_NE(maps.find("libc"), std::string::npos) << "the maps of kvshow, pid " << pid;
+    for (const char *library : window_libraries)
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped in a terminal run";
+    tmux.run("send-keys -t kv Escape");
+
+    RunResult none = run_program("/usr/bin/env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                                                  "LD_DEBUG=libs", "setsid", "-w", KVSHOW,
+                                                  dir.path("demo.grp")});
+    EXPECT_EQ(none.status, 5) << "no terminal and no display: " << none.out;
+    EXPECT_NE(none.err.find("find library"), std::string::npos) << "the loader's trace is there";
+    for (const char *library : window_libraries)
+        EXPECT_EQ(none.err.find(library), std::string::npos) << library << " is loaded without a screen";
+}
+
+// The picture as the terminal shows it scaled into cols x rows cells: the
+// largest picture of the same shape, each shown pixel sampled at its centre;
+// the half row below the picture, if any, black.
+std::vector<Rgb> expected_scaled(const Frame &f, int cols, int rows)
+{
+    std::vector<Rgb> picture = expected_picture(f);
+    FitRect r = fit_picture(cols, 2 * rows, 320, 200);
+    std::vector<Rgb> out(static_cast<size_t>(cols * rows * 2));
+    for (int y = 0; y < 2 * rows && y < r.h + 1; y++)
+        for (int x = 0; x < r.w; x++) {
+            if (y >= r.h && y % 2 == 0)
+                break;  // no half row of a cell below the picture
+            size_t at = static_cast<size_t>(y * cols + x);
+            out[at] = Rgb{0, 0, 0};
+            if (y < r.h)
+                out[at] = picture[static_cast<size_t>((2 * y + 1) * 200 / (2 * r.h) * 320 +
+                                                      (2 * x + 1) * 320 / (2 * r.w))];
+        }
+    return out;
+}
+
+bool screen_shows_scaled(const Tmux &tmux, const Frame &frame, int cols, int rows)
+{
+    std::vector<Rgb> want = expected_scaled(frame, cols, rows), got;
+    for (int tries = 0; tries < 150; tries++) {
+        got = decode_capture(tmux.run("capture-pane -p -e -N -t kv"), cols, rows);
+        if (got == want)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (size_t i = 0; i < want.size(); i++)
+        if (!(got[i] == want[i])) {
+            ADD_FAILURE() << "first difference at (" << i % static_cast<size_t>(cols) << ", "
+                          << i / static_cast<size_t>(cols) << "): shows " << got[i].r << ","
+                          << got[i].g << "," << got[i].b << " instead of " << want[i].r << ","
+                          << want[i].g << "," << want[i].b;
+            break;
+        }
+    return false;
+}
+
+bool wait_for_text(const std::string &path)
+{
+    for (int tries = 0; tries < 150; tries++) {
+        std::string t = file_exists(path) ? as_string(fixture::read_file(path)) : "";
+        if (!t.empty() && t.back() == '\n')
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// What the terminal is showing: the alternate screen or the main one, and
+// whether the cursor is shown.
+std::string screen_state(const Tmux &tmux)
+{
+    return tmux.run("display-message -p -t kv '#{alternate_on} #{cursor_flag}'");
+}
+
+bool wait_for_state(const Tmux &tmux, const std::string &state)
+{
+    for (int tries = 0; tries < 150; tries++) {
+        if (screen_state(tmux) == state)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+const std::string banner = "\nKorvane graphics viewer v0.9 by Perrowin\n";
+
+// One way out of the viewer, driven through an interactive shell in tmux.
+struct WayOut {
+    const char *what;
+    int cols, rows;
+    std::string prefix;  // before the viewer in its command line
+    // after the first tile showed; false when something it checked failed
+    bool (*act)(const Tmux &tmux, const ScratchDir &dir, const Session &want);
+    int status;
+    std::string out;
+    bool pane_stays = true;  // false: the terminal itself is gone, nothing to compare
+};
+
+void PrintTo(const WayOut &w, std::ostream *os)
+{
+    *os << w.what;
+}
+
+std::string viewer_pid(const ScratchDir &dir)
+{
+    std::string pid = as_string(fixture::read_file(dir.path("pid.txt")));
+    return pid.substr(0, pid.find('\n'));
+}
+
+bool press_escape(const Tmux &tmux, const ScratchDir &, const Session &)
+{
+    tmux.run("send-keys -t kv Escape");
+    return true;
+}
+
+const WayOut ways_out[] = {
+    {"Ctrl-C", 330, 110, "",
+     [](const Tmux &tmux, const ScratchDir &, const Session &) {
+         tmux.run("send-keys -t kv C-c");
+         return true;
+     },
+     130, banner},
+    {"SIGTERM", 330, 110, "",
+     [](const Tmux &, const ScratchDir &dir, const Session &) {
+         return kill(std::stoi(viewer_pid(dir)), SIGTERM) == 0;
+     },
+     143, banner},
+    {"SIGHUP", 330, 110, "",
+     [](const Tmux &, const ScratchDir &dir, const Session &) {
+         return kill(std::stoi(viewer_pid(dir)), SIGHUP) == 0;
+     },
+     129, banner},
+    {"Ctrl-Z gives the terminal back, fg takes it again and redraws", 330, 110, "",
+     [](const Tmux &tmux, const ScratchDir &dir, const Session &want) {
+         tmux.run("send-keys -t kv C-z");
+         EXPECT_TRUE(wait_for_state(tmux, "0 1\n")) << "main screen and cursor while stopped";
+         tmux.run("send-keys -t kv -l 'stty -a > stopped.txt'");
+         tmux.run("send-keys -t kv Enter");
+         EXPECT_TRUE(wait_for_text(dir.path("stopped.txt")));
+         EXPECT_EQ(fixture::read_file(dir.path("stopped.txt")),
+                   fixture::read_file(dir.path("before.txt")))
+             << "the settings while stopped";
+         tmux.run("send-keys -t kv -l fg");
+         tmux.run("send-keys -t kv Enter");
+         EXPECT_TRUE(screen_shows(tmux, want.frames[0])) << "redrawn after fg";
+         return press_escape(tmux, dir, want);
+     },
+     0, banner + banner},
+    {"end of input acts as Esc", 330, 110, "trap '' HUP; ",
+     [](const Tmux &tmux, const ScratchDir &, const Session &) {
+         tmux.run("kill-pane -t kv");  // the terminal hangs up; SIGHUP is ignored
+         return true;
+     },
+     0, banner + banner, false},
+    {"a resize redraws, scaled and then 1:1 again", 330, 110, "",
+     [](const Tmux &tmux, const ScratchDir &dir, const Session &want) {
+         tmux.run("resize-window -t kv -x 200 -y 60");
+         EXPECT_TRUE(screen_shows_scaled(tmux, want.frames[0], 200, 60));
+         tmux.run("resize-window -t kv -x 330 -y 110");
+         EXPECT_TRUE(screen_shows(tmux, want.frames[0]));
+         return press_escape(tmux, dir, want);
+     },
+     0, banner + banner},
+    {"an escape sequence split across two reads is one key (F10)", 330, 110, "",
+     [](const Tmux &tmux, const ScratchDir &dir, const Session &want) {
+         // the server writes the halves 20 ms apart, inside the lone-Esc wait
+         tmux.run("send-keys -t kv -H 1b 5b 32 \\; run-shell 'sleep 0.02' \\; "
+                  "send-keys -t kv -H 31 7e");
+         EXPECT_TRUE(screen_shows(tmux, want.frames[1])) << "the next tile";
+         EXPECT_TRUE(wait_for_file(dir.path("hsi00000.raw"))) << "F10 saved the first";
+         return press_escape(tmux, dir, want);
+     },
+     0, banner + banner},
+    {"320 x 100 cells show 1:1", 320, 100, "",
+     [](const Tmux &tmux, const ScratchDir &dir, const Session &want) {
+         // the first tile showed 1:1 already; the last column is the picture's
+         return press_escape(tmux, dir, want);
+     },
+     0, banner + banner},
+    {"319 x 100 cells scale", 319, 100, "",
+     [](const Tmux &tmux, const ScratchDir &dir, const Session &want) {
+         EXPECT_TRUE(screen_shows_scaled(tmux, want.frames[0], 319, 100));
+         return press_escape(tmux, dir, want);
+     },
+     0, banner + banner},
+    {"SDL's dummy driver is no window: the terminal is the screen", 330, 110,
+     "export SDL_VIDEODRIVER=dummy; ", press_escape, 0, banner + banner},
+    {"a failed read gives the terminal back first", 330, 110,
+     "export ASAN_OPTIONS=detect_leaks=0; strace -o /dev/null -P demo.grp "
+     "-e inject=pread64:error=EIO:when=1+ ",
+     // the first tile file's tables fail, in graphics mode before any key
+     [](const Tmux &, const ScratchDir &, const Session &) { return true; },
+     6, banner + "can't read input file\n"},
+};
+
+class TerminalWayOut : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(TerminalWayOut, EndsWithTheTerminalRestored)
+{
+    const WayOut &w = GetParam();
+    if (shell("command -v tmux").empty())
+        GTEST_SKIP() << "tmux is not installed";
+    if (w.prefix.find("strace") != std::string::npos && !strace_works())
+        GTEST_SKIP() << "strace cannot trace programs here";
+    ScratchDir dir, reference;
+    dir.write("demo.grp", fixture::read_file(DEMO_GRP));
+    Session want = run_viewer({reference.write("demo.grp", fixture::read_file(DEMO_GRP))},
+                              {KEY_F10, KEY_ESC}, reference.dir());
+    ASSERT_EQ(want.frames.size(), 2u);
+
+    Tmux tmux;
+    tmux.run("new-session -d -s kv -x " + std::to_string(w.cols) + " -y " +
+             std::to_string(w.rows) + " \"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+             "HISTFILE=/dev/null PS1='$ ' bash --norc --noprofile -i\" \\; set-option -g status off");
+    // the viewer's pid from the shell that becomes it; the status as it ends.
+    // The interactive shell runs the lines itself, with its job control.
+    std::string line = "cd " + dir.dir() + " && stty -a > before.txt; (" + w.prefix +
+                       "sh -c 'echo $$ > pid.txt; exec \"$0\" demo.grp' " + KVSHOW +
+                       " > out.txt; echo $? > status.txt); stty -a > after.txt\n";
+    dir.write("run.sh", fixture::text(line));
+    tmux.run("send-keys -t kv -l '. " + dir.path("run.sh") + "'");
+    tmux.run("send-keys -t kv Enter");
+    if (w.status != 6) {
+        ASSERT_TRUE(w.cols >= 320 && w.rows >= 100 ? screen_shows(tmux, want.frames[0])
+                                                   : true)
+            << "the first tile, 1:1";
+    }
+    ASSERT_TRUE(wait_for_text(dir.path("pid.txt")));
+    ASSERT_TRUE(w.act(tmux, dir, want));
+    ASSERT_TRUE(wait_for_text(dir.path("status.txt")));
+    EXPECT_EQ(as_string(fixture::read_file(dir.path("status.txt"))), std::to_string(w.status) + "\n");
+    EXPECT_EQ(as_string(fixture::read_file(dir.path("out.txt"))), w.out);
+    if (w.pane_stays) {
+        ASSERT_TRUE(wait_for_text(dir.path("after.txt")));
+        EXPECT_EQ(fixture::read_file(dir.path("before.txt")), fixture::read_file(dir.path("after.txt")))
+            << "stty -a unchanged";
+        EXPECT_EQ(screen_state(tmux), "0 1\n") << "main screen, cursor shown";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TerminalWayOut, ::testing::ValuesIn(ways_out),
+                         [](const ::testing::TestParamInfo<WayOut> &i) {
+                             return "case" + std::to_string(i.index);
+                         });
 
 }  // namespace
