@@ -46,10 +46,6 @@ int is_directory(const char *path);
 // 0 on success.
 int replace_file(const char *from, const char *to);
 
-// 1 when the stream is a terminal (or a console), where a progress line
-// updated in place makes sense.
-int is_terminal(FILE *stream);
-
 // The last part of a path: what follows its last directory separator.
 const char *base_name(const char *path);
 
@@ -67,10 +63,12 @@ void quit_register(RestoreRoutine restore);
 // as they did before.
 void quit_unregister(RestoreRoutine restore);
 
-// How standard output is to show the bytes of names and signatures (the
-// NAMES_ values of shown_name.h): NAMES_RAW when it is no terminal (a file,
-// a pipe), else NAMES_UTF8 when the locale's character set is UTF-8 (the
-// console's code page on Windows), else NAMES_ASCII.
+// How `stream` is to show the bytes of names and signatures (the NAMES_
+// values of shown_name.h): NAMES_RAW when it is no terminal (a file, a
+// pipe), else NAMES_UTF8 when the locale's character set is UTF-8 (the
+// console's code page on Windows), else NAMES_ASCII. output_names() is
+// names_on(stdout).
+int names_on(FILE *stream);
 int output_names();
 
 // Windows keeps DOS's ways: '/' starts a switch as well as '-' (it cannot

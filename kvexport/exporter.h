@@ -13,6 +13,7 @@ enum Cause {
     CAUSE_CANT_OPEN,    // an output file cannot be created (or named)
     CAUSE_IS_ARCHIVE,   // an output file would be the archive itself
     CAUSE_CANT_WRITE,   // a write or close failed
+    CAUSE_CANT_READ,    // a read of the archive failed
 };
 
 // ---- png.cpp: 8-bit indexed PNG images, written as they go ----
@@ -66,8 +67,8 @@ struct SheetCell {
 // `pixel_position` in the group stream as PNG rows, through the translation
 // table; samples it into `cell` on the way when one is given. Tiles of more
 // pixels than the budget are read in bands of rows, one pass over the
-// columns per band.
-int tile_rows(PngWriterId id, int64_t pixel_position, int x, int y, SheetCell *cell);
+// columns per band. Stops at the first failed read or write.
+Cause tile_rows(PngWriterId id, int64_t pixel_position, int x, int y, SheetCell *cell);
 void set_band_budget(size_t pixels);  // at least one row a band, at most the buffer
 
 // ---- sheet.cpp: 16 x 16 cells of up to 64 x 64 pixels, labelled ----

@@ -10,9 +10,11 @@
 #include "adapter.h"
 #include "exporter.h"
 #include "group_stream.h"
+#include "help.h"
 #include "host.h"
 #include "kvexport.h"
 #include "scan.h"
+#include "shown_name.h"
 
 namespace {
 
@@ -55,6 +57,7 @@ Outcome outcome_of(Cause cause)
     case CAUSE_CANT_OPEN: return CANT_OPEN_OUTPUT;
     case CAUSE_IS_ARCHIVE: return OUTPUT_IS_ARCHIVE;
     case CAUSE_CANT_WRITE: return CANT_WRITE;
+    case CAUSE_CANT_READ: return CANT_READ;
     }
     return CANT_WRITE;
 }
@@ -85,8 +88,8 @@ struct Run {
     int64_t tile_base;       // tile number of the next tile file's slot 0
     int64_t tiles, tile_files, sheets;
     Outcome outcome;
-    int progress;            // standard error is a terminal
-    int progress_width;
+    int progress;            // standard error is a terminal: how it shows names
+    int progress_width;      // characters of the last progress line
 };
 
 Options options;
@@ -125,42 +128,27 @@ int parse_arguments(int argc, char **argv)
     return 0;
 }
 
-// --help and --version, as the first argument only. (Every program of the
-// suite is to answer these through one shared routine; until then, here.)
-int info_option(const char *arg)
-{
-    if (strcmp(arg, "--version") == 0) {
-        puts(banner);
-    } else {
-        puts(usage);
-        puts("Writes every tile of GROUP-FILE as DIR/tileNNNNN.png, with DIR/index.csv.\n"
-             "  -p<n>    draw through translation table n of palette.dat\n"
-             "  --sheet  also write a contact sheet per tile file, "
-             "DIR/sheet-KKKKKK-NAME.png\n"
-             "DIR defaults to the current directory and must exist.");
-    }
-    return finish_output("kvexport", STATUS_OK);
-}
-
 // ---- progress, on a terminal only ----
 
+// The name as the terminal is to show it: a hostile name must not drive it.
 void show_progress()
 {
-    if (!run.progress)
+    if (run.progress == NAMES_RAW)
         return;
-    char line[80];
-    int n = snprintf(line, sizeof line, "%s %d/%d", current.name, current.done, current.tiles);
-    for (int i = 0; i < n; i++)  // a hostile name must not drive the terminal
-        if (static_cast<unsigned char>(line[i]) < 32 || static_cast<unsigned char>(line[i]) > 126)
-            line[i] = '?';
-    int pad = run.progress_width > n ? run.progress_width - n : 0;
-    fprintf(stderr, "\r%s%*s", line, pad, "");
+    const unsigned char *name = reinterpret_cast<const unsigned char *>(current.name);
+    int length = static_cast<int>(strlen(current.name));
+    char shown[int{SHOWN_BYTE_MAX} * int{GROUP_NAME_SIZE} + 1];
+    shown[show_name(name, length, run.progress, shown)] = 0;
+    char counts[32];
+    int n = length + snprintf(counts, sizeof counts, " %d/%d", current.done, current.tiles);
+    int pad = run.progress_width > n ? run.progress_width - n : 0;  // each name byte is one character
+    fprintf(stderr, "\r%s%s%*s", shown, counts, pad, "");
     run.progress_width = n;
 }
 
 void clear_progress()
 {
-    if (run.progress && run.progress_width > 0)
+    if (run.progress != NAMES_RAW && run.progress_width > 0)
         fprintf(stderr, "\r%*s\r", run.progress_width, "");
 }
 
@@ -206,11 +194,14 @@ Outcome export_tile(int slot, int64_t pixel_position)
     if (cause != CAUSE_NONE)
         return outcome_of(cause);
     SheetCell cell = sheet_cell(slot, x, y);
-    int failed = png_begin(PNG_TILE, run.tile.file, static_cast<uint32_t>(x),
-                           static_cast<uint32_t>(y), run.rgb);
-    failed = failed || tile_rows(PNG_TILE, pixel_position, x, y, options.sheet ? &cell : nullptr);
-    failed = png_end(PNG_TILE) || failed;
-    cause = output_commit(&run.tile, failed);
+    Cause rows = png_begin(PNG_TILE, run.tile.file, static_cast<uint32_t>(x),
+                           static_cast<uint32_t>(y), run.rgb) != 0
+                     ? CAUSE_CANT_WRITE
+                     : tile_rows(PNG_TILE, pixel_position, x, y, options.sheet ? &cell : nullptr);
+    int failed = png_end(PNG_TILE) || rows != CAUSE_NONE;
+    cause = output_commit(&run.tile, failed);  // gone again when anything failed
+    if (rows != CAUSE_NONE)
+        return outcome_of(rows);
     if (cause != CAUSE_NONE)
         return outcome_of(cause);
     put_index_line(number, slot, pixel_position, name);
@@ -283,6 +274,8 @@ Outcome export_tile_file(const GroupEntry *entry, int32_t data_offset)
     memcpy(current.name, entry->name, GROUP_NAME_SIZE);
     current.name[name_length(entry->name)] = 0;
     long walk_position = begin_tile_file(run.group, data_offset, &run.tables);
+    if (stream_failed())
+        return CANT_READ;  // the walk stops here: no need to put its stream back
     current.tiles = current.done = 0;
     for (int slot = 0; slot < TILE_SLOTS; slot++)
         current.tiles += tile_slot_bytes(&run.tables, slot) > 0;
@@ -309,8 +302,6 @@ int visit_entry(void *, const GroupEntry *entry, int32_t data_offset)
     if (!is_tile_file(entry))
         return 0;
     run.outcome = export_tile_file(entry, data_offset);
-    if (run.outcome == DONE && ferror(run.group))
-        run.outcome = CANT_READ;
     return run.outcome != DONE;
 }
 
@@ -321,13 +312,11 @@ Outcome export_archive(FILE *group)
     run.group = group;
     if (!is_directory(options.dir) || output_directory(options.dir) != 0)
         return NO_OUTPUT_DIRECTORY;
-    read_group_header(group, &run.header);
-    if (ferror(group))
+    if (read_group_header(group, &run.header) != GROUP_OK)
         return CANT_READ;
-    if (load_palette(group, &run.header, options.table_number) != 0)
-        return ferror(group) ? CANT_READ : NO_PALETTE;
-    if (ferror(group))
-        return CANT_READ;
+    int loaded = load_palette(group, &run.header, options.table_number);
+    if (loaded != PALETTE_LOADED)
+        return loaded == PALETTE_READ_ERROR ? CANT_READ : NO_PALETTE;
     for (int i = 0; i < 768; i++)
         run.rgb[i] = shown_level(dac_level(palette[i]));
     choose_colours(palette, &run.darkest, &run.brightest);
@@ -335,12 +324,12 @@ Outcome export_archive(FILE *group)
     if (outcome != DONE)
         return outcome;
     fputs(index_heading, run.index.file);
-    run.progress = is_terminal(stderr);
+    run.progress = names_on(stderr);
     run.outcome = DONE;
-    walk_directory(group, &run.header, visit_entry, nullptr);
+    int walked = walk_directory(group, &run.header, visit_entry, nullptr);
     clear_progress();
     outcome = run.outcome;
-    if (outcome == DONE && ferror(group))
+    if (outcome == DONE && walked != GROUP_OK)
         outcome = CANT_READ;
     if (outcome != DONE) {
         output_abandon(&run.index);
@@ -354,6 +343,12 @@ Outcome run_export()
     FILE *group = open_input_file(options.archive);
     if (group == NULL)
         return NO_INPUT;
+    if (!can_seek(group)) {
+        // tiles are read where the tables put them, the directory walked between
+        fclose(group);
+        fprintf(stderr, "kvexport: %s: cannot seek in a pipe\n", options.archive);
+        return NO_INPUT;
+    }
     Outcome outcome = export_archive(group);
     fclose(group);
     png_release();
@@ -370,8 +365,26 @@ void kvexport_set_budget(size_t pixels)
 
 int kvexport_main(int argc, char **argv)
 {
-    if (argc >= 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "--version") == 0))
-        return info_option(argv[1]);
+    static const char about[] =
+        "Writes every tile of a Korvane group archive as a PNG image,\n"
+        "DIR/tileNNNNN.png, in kvshow's colours, with DIR/index.csv listing them.\n"
+        "DIR is the current directory when not given; it must exist.\n"
+        "\n"
+        "Options, before or after the names (after --, every word is a name):\n"
+        "  -p<n>      draw through translation table n of palette.dat\n"
+        "  --sheet    also a contact sheet of each tile file, DIR/sheet-KKKKKK-NAME.png\n";
+    static const char statuses[] =
+        "  0    every image, the index and the sheets were written\n"
+        "  1    too few arguments, a bad option, no DIR, or a file in DIR unusable\n"
+        "  2    the file cannot be opened, is a directory or is a pipe\n"
+        "  3    the archive holds no palette.dat\n"
+        "  4    standard output could not be written\n"
+        "  6    a read of the archive failed\n"
+        "  13   a write to DIR failed\n";
+    static const HelpText help = {usage, about, statuses};
+    int answered = answer_help_or_version(argc, argv, "kvexport", &help);
+    if (answered != NOT_HELP_OR_VERSION)
+        return answered;
     memset(&run, 0, sizeof run);
     puts(banner);
     Outcome outcome = parse_arguments(argc, argv) != 0 ? NO_FILE_NAMED : run_export();

@@ -3,7 +3,8 @@
 // one read; a larger one in bands of rows, each band read column by column
 // in one pass, so memory stays the buffer's size whatever the tile (a
 // 32767 x 32767 tile is 1 GiB). The reads follow the viewer's rules: bytes
-// the archive does not deliver, or that lie outside any file, read as 0.
+// the archive does not deliver, or that lie outside any file, read as 0; a
+// read that fails ends the tile.
 #include "exporter.h"
 #include "group_stream.h"
 #include "scan.h"
@@ -41,7 +42,7 @@ void set_band_budget(size_t pixels)
     budget = pixels < size_t{BAND_CAPACITY} ? pixels : size_t{BAND_CAPACITY};
 }
 
-int tile_rows(PngWriterId id, int64_t pixel_position, int x, int y, SheetCell *cell)
+Cause tile_rows(PngWriterId id, int64_t pixel_position, int x, int y, SheetCell *cell)
 {
     // at least one row a band: a row (at most 32767) always fits the buffer
     int64_t fit = static_cast<int64_t>(budget) / x;
@@ -49,15 +50,17 @@ int tile_rows(PngWriterId id, int64_t pixel_position, int x, int y, SheetCell *c
     for (int first = 0; first < y; first += band_rows) {
         int rows = y - first < band_rows ? y - first : band_rows;
         read_band(pixel_position, x, y, first, rows);
+        if (stream_failed())
+            return CAUSE_CANT_READ;  // the image would hold bytes that are not in the tile
         for (int r = 0; r < rows; r++) {
             const unsigned char *p = band + r;
             for (int c = 0; c < x; c++, p += rows)
                 row[c] = translation[*p];
             if (png_row(id, row, static_cast<uint32_t>(x)) != 0)
-                return 1;
+                return CAUSE_CANT_WRITE;
         }
         if (cell != nullptr)
             sheet_sample(cell, band, first, rows);
     }
-    return 0;
+    return CAUSE_NONE;
 }

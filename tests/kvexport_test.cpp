@@ -501,16 +501,6 @@ TEST(KvexportStatus, EachCauseItsMessageAndStatusAndNothingWritten)
     EXPECT_EQ(e.out, banner + "1 tiles, 1 tile files, 0 sheets\n");
 }
 
-TEST(KvexportStatus, HelpAndVersionAsTheFirstArgument)
-{
-    Exported help = run_export({"--help", "ignored"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.substr(0, usage.size()), usage);
-    Exported version = run_export({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, banner);
-}
-
 TEST(KvexportStatus, StandardOutputUnwritable)
 {
     ScratchDir dir;
@@ -518,6 +508,19 @@ TEST(KvexportStatus, StandardOutputUnwritable)
     RunResult r = run_program(KVEXPORT, {archive, dir.dir()}, "", "/dev/full");
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err, "kvexport: write error on standard output\n");
+}
+
+// Tiles are read where the tables put them: an archive must be able to seek.
+TEST(KvexportStatus, APipeIsRefused)
+{
+    ScratchDir dir;
+    std::string archive = dir.write("g.grp", small);
+    RunResult r = run_program("/bin/sh", {"-c", std::string("cat ") + archive + " | " + KVEXPORT +
+                                                    " /dev/stdin " + dir.dir()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, banner + "can't open input file\n");
+    EXPECT_EQ(r.err, "kvexport: /dev/stdin: cannot seek in a pipe\n");
+    EXPECT_EQ(files_in(dir.dir()), std::set<std::string>{"g.grp"});
 }
 
 // ---- a DIR that cannot be written ----
