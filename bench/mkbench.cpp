@@ -8,6 +8,9 @@
 //   mkbench empty-tiles N OUT  palette.dat, then N tile files with every slot empty
 //   mkbench tiles OUT          palette.dat, then 4 tile files of 256 tiles of
 //                              varied sizes up to 320 x 200 (1,024 tiles)
+//   mkbench huge-tile OUT      palette.dat, then one tile file whose one tile is
+//                              32767 x 32767; its first 64 MiB of pixels are
+//                              there, the rest lies beyond the end (reads as 0)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -256,6 +259,24 @@ int make_tiles(const char *path)
     return close_out(path);
 }
 
+int make_huge_tile(const char *path)
+{
+    const uint32_t present = 64u << 20;
+    fixture::Bytes tables = fixture::tile_file({fixture::tile_with(32767, 32767, {})});
+    if (open_out(path))
+        return 2;
+    put_head("KorvaneHuge", 2);
+    put_name("palette.dat");
+    put_le32(palette_size());
+    put_name("HUGE.ART");
+    put_le32(static_cast<uint32_t>(tables.size()) + present);
+    put_palette();
+    put_bytes(tables.data(), tables.size());
+    for (uint32_t k = 0; k < present; k++)
+        put_byte(static_cast<unsigned char>((k / 32767 / 64 + k % 32767 / 64) * 9));
+    return close_out(path);
+}
+
 uint32_t count_argument(const char *text)
 {
     char *end;
@@ -280,6 +301,9 @@ int main(int argc, char **argv)
         return make_empty_tiles(count_argument(argv[2]), argv[3]);
     if (mode == "tiles" && argc == 3)
         return make_tiles(argv[2]);
-    fprintf(stderr, "usage: mkbench entries N OUT | big OUT | empty-tiles N OUT | tiles OUT\n");
+    if (mode == "huge-tile" && argc == 3)
+        return make_huge_tile(argv[2]);
+    fprintf(stderr, "usage: mkbench entries N OUT | big OUT | empty-tiles N OUT | tiles OUT | "
+                    "huge-tile OUT\n");
     return 1;
 }

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Benchmarks of the four programs on large inputs of our own making, timed
+# Benchmarks of the five programs on large inputs of our own making, timed
 # side by side with standard tools in single hyperfine runs, plus system call
 # counts, peak memory, terminal bytes and idle CPU. Writes the figures, as
 # ratios, into docs/performance.md. Not part of the test suite or of CI.
@@ -36,7 +36,7 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y --no-install-recommends $missing
 }
 tools/deps.sh
-install_missing hyperfine strace tmux xvfb time
+install_missing hyperfine strace tmux xvfb time libpng-dev netpbm
 
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKV_BENCH=ON -DKV_TESTS=OFF >/dev/null
@@ -81,6 +81,7 @@ if [ "$(cat inputs.stamp 2>/dev/null)" != "$stamp" ]; then
     bin/mkbench entries 10 e10.grp
     bin/mkbench big big.grp
     bin/mkbench tiles tiles.grp
+    bin/mkbench huge-tile huge.grp
     for n in 2500 5000 10000 20000 40000; do bin/mkbench empty-tiles $n empty-$n.grp; done
     ln -sf empty-10000.grp empty.grp
     bin/kvmake demo demo.grp
@@ -335,6 +336,76 @@ say "linear when it varies by less than a factor of 2 from step to step ($linear
 say ""
 target "kvshow -sa32767 scan time against entries" "linear" \
     "µs per added tile file (minimums):$min_slopes; (medians):$slopes" "$linear"
+
+# ---- kvexport of 1,024 tiles against libpng ---------------------------------------
+
+say "## kvexport of 1,024 tiles, against a minimal libpng exporter"
+say ""
+if [ -x bin/baseline_png ]; then
+    rm -rf out/kvexport out/libpng
+    mkdir -p out/kvexport out/libpng
+    cd out
+    hf ../export-tiles -n kvexport "../bin/kvexport ../tiles.grp kvexport" \
+        -n libpng "../bin/baseline_png ../tiles.grp libpng"
+    # the same pictures, decoded by netpbm, file by file
+    differ=0
+    for f in libpng/*.png; do
+        pngtopam "$f" > a.pam
+        pngtopam "kvexport/${f#libpng/}" > b.pam
+        cmp -s a.pam b.pam || differ=$((differ + 1))
+    done
+    rm -f a.pam b.pam
+    images=$(ls libpng | wc -l)
+    kvexport_bytes=$(cat kvexport/*.png | wc -c)
+    libpng_bytes=$(cat libpng/*.png | wc -c)
+    cd ..
+    export_ratio=$(ratio export-tiles 1 2 median)
+    export_ratio_min=$(ratio export-tiles 1 2 min)
+    say "\`bench/baseline_png.c\` reads each tile in one piece and hands its rows to libpng at zlib's"
+    say "level 6 with filter type 0, as kvexport writes them; it writes no index and no"
+    say "temporary names. Run in \`out/\`:"
+    say ""
+    say '```'
+    say "hyperfine -N --warmup 2 --runs $runs -n kvexport '../bin/kvexport ../tiles.grp kvexport' \\"
+    say "    -n libpng '../bin/baseline_png ../tiles.grp libpng'"
+    say '```'
+    say ""
+    table export-tiles
+    say ""
+    say "kvexport / libpng: **$export_ratio** on the medians, $export_ratio_min on the minimums."
+    say "$images images each; decoded by \`pngtopam\`, $differ differ. Bytes written: kvexport"
+    say "$kvexport_bytes (and index.csv), libpng $libpng_bytes."
+    say ""
+    target "kvexport of 1,024 tiles vs minimal libpng exporter" "at most 1.2 x" \
+        "$export_ratio x (min $export_ratio_min x); $differ of $images pictures differ" \
+        "$([ "$differ" = 0 ] && verdict "$export_ratio" 1.2 || echo "**not met**")"
+else
+    say "pending: \`bin/baseline_png\` was not built (no libpng; \`apt-get install libpng-dev\`)."
+    target "kvexport of 1,024 tiles vs minimal libpng exporter" "at most 1.2 x" "pending (no libpng)" "pending"
+fi
+say ""
+
+# kvexport's peak against the number and size of its tiles
+say "kvexport's peak memory (maximum resident set, \`/usr/bin/time -f %M\`, KiB), with \`--sheet\`:"
+say ""
+say "| input | tiles | KiB |"
+say "|---|---|---:|"
+export_peak=0
+mkdir -p out/peak
+for input in "demo.grp:12, up to 400 x 250" "tiles.grp:1,024, up to 320 x 200" \
+             "huge.grp:1 of 32767 x 32767 (1 GiB of pixels)"; do
+    kib=$(/usr/bin/time -f %M bin/kvexport --sheet "${input%%:*}" out/peak 2>&1 >/dev/null | tail -1)
+    say "| \`${input%%:*}\` | ${input#*:} | $kib |"
+    [ "$kib" -gt "$export_peak" ] && export_peak=$kib
+done
+rm -rf out/peak
+say ""
+say "A tile of up to 16 MiB of pixels is read whole; a larger one in bands of rows of at most"
+say "16 MiB, so the peak grows with a tile's size up to that band and no further, and not at"
+say "all with the number of tiles."
+say ""
+target "kvexport peak memory" "under 32 MiB, flat in the number and size of tiles" \
+    "at most $export_peak KiB (demo, 1,024 tiles, one 32767 x 32767 tile)" "$(verdict "$export_peak" 32767)"
 
 # ---- peak memory ----------------------------------------------------------------
 
@@ -591,6 +662,7 @@ fi
     echo "| \`big.grp\` | a short text and \`BIG.DAT\` of 1 GiB | $(wc -c < big.grp) |"
     echo "| \`empty-10000.grp\` | \`palette.dat\` and 10,000 tile files with every slot empty (also 2,500 to 40,000) | $(wc -c < empty-10000.grp) |"
     echo "| \`tiles.grp\` | \`palette.dat\` and 1,024 tiles of varied sizes up to 320 x 200 in 4 tile files | $(wc -c < tiles.grp) |"
+    echo "| \`huge.grp\` | \`palette.dat\` and one tile of 32767 x 32767, its first 64 MiB of pixels present | $(wc -c < huge.grp) |"
     echo "| \`demo.grp\` | the demo archive (\`kvmake demo\`) | $(wc -c < demo.grp) |"
     echo ""
     echo "## Targets"

@@ -1,11 +1,11 @@
-# Installing the four programs with their manual pages, and the Debian
+# Installing the five programs with their manual pages, and the Debian
 # package built from that install by CPack (`cpack -G DEB` in the build tree,
 # or the `package` target). The demo generator and the test binaries are not
 # installed: they are build tools, not part of what users run.
 
 include(GNUInstallDirs)
 
-set(KV_PROGRAMS kvlist kvpull tilelist kvshow)
+set(KV_PROGRAMS kvlist kvpull tilelist kvshow kvexport)
 
 install(TARGETS ${KV_PROGRAMS}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
@@ -100,11 +100,12 @@ set(CPACK_PACKAGE_CONTACT ${KV_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "tools for looking into the data files of the game Korvane")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Four command-line programs for the group archives and tile files of the
+    "Five command-line programs for the group archives and tile files of the
 game Korvane: kvlist lists an archive's directory, kvpull copies one item
-out of it, tilelist lists a tile file's header and tables, and kvshow shows
+out of it, tilelist lists a tile file's header and tables, kvshow shows
 every tile of an archive on a 320 x 200, 256-colour screen, in a window or
-in the terminal, saving tiles as HSI raw images on request.")
+in the terminal, saving tiles as HSI raw images on request, and kvexport
+writes every tile as a PNG image, with an index and contact sheets.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_COMPONENTS_ALL programs debian)

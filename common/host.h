@@ -38,6 +38,14 @@ long read_at(FILE *stream, unsigned char *buffer, size_t count, int64_t at);
 // STATUS_OUTPUT_ERROR; otherwise gives `status` unchanged.
 int finish_output(const char *program, int status);
 
+// 1 when `path` names a directory (through a symbolic link too).
+int is_directory(const char *path);
+
+// Gives the file `from` the name `to`, replacing a file of that name in one
+// step: whoever opens `to` finds the old file or the new one, never a part.
+// 0 on success.
+int replace_file(const char *from, const char *to);
+
 // The last part of a path: what follows its last directory separator.
 const char *base_name(const char *path);
 
@@ -55,10 +63,12 @@ void quit_register(RestoreRoutine restore);
 // as they did before.
 void quit_unregister(RestoreRoutine restore);
 
-// How standard output is to show the bytes of names and signatures (the
-// NAMES_ values of shown_name.h): NAMES_RAW when it is no terminal (a file,
-// a pipe), else NAMES_UTF8 when the locale's character set is UTF-8 (the
-// console's code page on Windows), else NAMES_ASCII.
+// How `stream` is to show the bytes of names and signatures (the NAMES_
+// values of shown_name.h): NAMES_RAW when it is no terminal (a file, a
+// pipe), else NAMES_UTF8 when the locale's character set is UTF-8 (the
+// console's code page on Windows), else NAMES_ASCII. output_names() is
+// names_on(stdout).
+int names_on(FILE *stream);
 int output_names();
 
 // Windows keeps DOS's ways: '/' starts a switch as well as '-' (it cannot

@@ -63,11 +63,16 @@ int locale_is_utf8()
 
 }  // namespace
 
-int output_names()
+int names_on(FILE *stream)
 {
-    if (!isatty(fileno(stdout)))
+    if (!isatty(fileno(stream)))
         return NAMES_RAW;
     return locale_is_utf8() ? NAMES_UTF8 : NAMES_ASCII;
+}
+
+int output_names()
+{
+    return names_on(stdout);
 }
 
 int is_same_file(FILE *stream, const char *path)
@@ -76,6 +81,11 @@ int is_same_file(FILE *stream, const char *path)
     if (fstat(fileno(stream), &open_info) != 0 || stat(path, &path_info) != 0)
         return 0;
     return open_info.st_dev == path_info.st_dev && open_info.st_ino == path_info.st_ino;
+}
+
+int replace_file(const char *from, const char *to)
+{
+    return rename(from, to) == 0 ? 0 : 1;  // replaces atomically on POSIX systems
 }
 
 // ---- the way out ----

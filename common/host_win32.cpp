@@ -37,11 +37,22 @@ int can_seek(FILE *stream)
     return GetFileType(handle) == FILE_TYPE_DISK;
 }
 
-int output_names()
+int names_on(FILE *stream)
 {
-    if (!_isatty(_fileno(stdout)))
+    if (!_isatty(_fileno(stream)))
         return NAMES_RAW;
     return GetConsoleOutputCP() == CP_UTF8 ? NAMES_UTF8 : NAMES_ASCII;
+}
+
+int output_names()
+{
+    return names_on(stdout);
+}
+
+// rename() there refuses a name that exists.
+int replace_file(const char *from, const char *to)
+{
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }
 
 // ---- the way out ----

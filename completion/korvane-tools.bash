@@ -11,6 +11,7 @@ declare -gA _korvane_usage=(
     [kvpull]='archive item'
     [tilelist]='file'
     [kvshow]='archive -g -o -p# -s# -sa#'
+    [kvexport]='archive dir -p# --sheet'
 )
 
 # REPLY: the word as the shell passes it to the program, for the quoting

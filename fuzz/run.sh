@@ -13,7 +13,7 @@ set -eu
 self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 cd "$(dirname "$0")/.."
 
-targets="group kvlist kvpull tilelist kvshow terminal"
+targets="group kvlist kvpull tilelist kvshow kvexport terminal"
 build=build-fuzz
 
 # One target's bounded run; used through xargs below.

@@ -88,18 +88,8 @@ int show_tile(int slot)
 
 int browse_tile_file(FILE *stream, int32_t data_offset)
 {
-    long walk_position = ftell(stream);
-    int result = BROWSE_ON;
-    memset(&tile_tables, 0, sizeof tile_tables);  // a cut-short file leaves empty slots
-    stream_attach(stream);
-    // A negative offset lies outside the file, whatever position its tables
-    // would come to: every slot stays empty.
-    if (data_offset >= 0) {
-        stream_seek(static_cast<int64_t>(data_offset) + TILE_HEADER_SIZE);
-        stream_read_tables(&tile_tables);
-    }
-    if (stream_failed())
-        result = BROWSE_READ_ERROR;
+    long walk_position = begin_tile_file(stream, data_offset, &tile_tables);
+    int result = stream_failed() ? BROWSE_READ_ERROR : BROWSE_ON;
     int64_t pending_skip = 0;  // bytes of passed slots, passed in one go
     for (int slot = 0; slot < TILE_SLOTS && result == BROWSE_ON; slot++) {
         int64_t bytes = tile_slot_bytes(&tile_tables, slot);
@@ -121,9 +111,6 @@ int browse_tile_file(FILE *stream, int32_t data_offset)
         }
         viewer.tile_number = wrap16(viewer.tile_number + 1);
     }
-    // The walk reads on from here. A tile file that drew nothing left the
-    // stream alone, and a seek would throw away the walk's buffered directory.
-    if (stream_moved())
-        fseek(stream, walk_position, SEEK_SET);
+    end_tile_file(stream, walk_position);
     return result;
 }

@@ -63,23 +63,10 @@ void apply_switch(const char *arg)
     }
 }
 
-int is_tile_file_name(const char *name)
-{
-    size_t n = strlen(name);
-    if (n < 5)
-        return 0;
-    const char *t = name + n - 4;
-    return t[0] == '.' && (t[1] == 'A' || t[1] == 'a') && (t[2] == 'R' || t[2] == 'r') &&
-           (t[3] == 'T' || t[3] == 't');
-}
-
 // Visitor of the walk: browses every tile file; 1 (stop) after Esc.
 int visit_entry(void *context, const GroupEntry *entry, int32_t data_offset)
 {
-    char name[GROUP_NAME_SIZE + 1];
-    memcpy(name, entry->name, GROUP_NAME_SIZE);
-    name[GROUP_NAME_SIZE] = 0;  // a 12-character name still ends
-    if (!is_tile_file_name(name))
+    if (!is_tile_file(entry))
         return 0;
     if (viewer.absolute_skip >= 256) {
         // passed whole, unread: a tile file always counts as 256 slots
@@ -114,7 +101,7 @@ int run(const char *archive)
     }
     if (read_group_header(group, &group_header) != GROUP_OK)
         return read_failed(group);
-    int loaded = load_palette(group);
+    int loaded = load_palette(group, &group_header, viewer.table_number);
     if (loaded == PALETTE_READ_ERROR)
         return read_failed(group);
     if (loaded != PALETTE_LOADED) {
@@ -136,22 +123,6 @@ int run(const char *archive)
 }
 
 }  // namespace
-
-int16_t parse_number(const char *text)
-{
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
-    while (*p == ' ' || *p == '\t')
-        p++;
-    int negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        p++;
-    uint32_t value = 0;  // 32 bits with wrap-around; the field keeps the low 16
-    for (; *p >= '0' && *p <= '9'; p++)
-        value = value * 10u + static_cast<uint32_t>(*p - '0');
-    if (negative)
-        value = 0u - value;
-    return static_cast<int16_t>(static_cast<uint16_t>(value));
-}
 
 int parse_switches(int argc, char **argv)
 {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "adapter.h"
 #include "screen.h"
 
 // The DAC's 256 entries of red, green and blue, 6-bit levels (each byte
@@ -12,12 +13,6 @@
 // whenever an entry does, so a backend can rebuild its colours only then.
 extern unsigned char dac_levels[768];
 extern unsigned dac_serial;
-
-// The shown 8-bit level of a 6-bit DAC level: 63 gives 255, not 252.
-inline unsigned char shown_level(unsigned char level)
-{
-    return static_cast<unsigned char>((level << 2) | (level >> 4));
-}
 
 // Every entry's shown colour, 768 bytes of 8-bit red, green, blue.
 void dac_colours(unsigned char rgb[768]);
@@ -75,8 +70,5 @@ uint16_t memory_read_key();
 // screen, or none at all (tests).
 enum ScreenChoice { SCREEN_REAL, SCREEN_MEMORY_ONLY, SCREEN_NONE };
 void screen_force(ScreenChoice choice);
-
-// The 8 x 8 font: 256 glyphs of 8 bytes (font8x8.cpp).
-extern const unsigned char font_8x8[2048];
 
 #endif

@@ -89,7 +89,7 @@ void dac_write_index(unsigned char index)
 
 void dac_write_data(unsigned char value)
 {
-    unsigned char level = value & 63;  // the adapter keeps 6 bits
+    unsigned char level = dac_level(value);
     unsigned char *slot = &dac_levels[3 * dac_entry + dac_colour];
     if (*slot != level) {
         *slot = level;

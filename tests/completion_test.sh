@@ -115,7 +115,7 @@ for name in "${names[@]}"; do every_name+=("$name"); done
 files=('demo.grp' 'my demo.grp' 'sub')
 
 # Each program is registered, by the name bash-completion loads it under
-for program in kvlist kvpull tilelist kvshow; do
+for program in kvlist kvpull tilelist kvshow kvexport; do
     complete -p "$program" >/dev/null 2>&1 || { echo "FAIL: $program has no completion"; failed=1; }
 done
 
@@ -167,6 +167,15 @@ offers kvshow demo.grp - -- -g -o -p -s -sa
 offers kvshow -g '' -- "${files[@]}"
 offers kvshow -p3 -g d -- demo.grp
 offers kvshow -g demo.grp '' --
+
+# kvexport: its options anywhere, the archive, then a directory
+offers kvexport - -- -p --sheet --help --version
+offers kvexport --s -- --sheet
+offers kvexport demo.grp - -- -p --sheet
+offers kvexport --sheet '' -- "${files[@]}"
+offers kvexport demo.grp '' -- sub
+offers kvexport -p4 demo.grp s -- sub
+offers kvexport demo.grp sub '' --
 
 # A program typed with its path uses the kvlist beside it
 PATH=/usr/bin:/bin

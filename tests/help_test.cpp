@@ -17,8 +17,11 @@ struct Program {
     const char *path;
 };
 
-const Program programs[] = {
-    {"kvlist", KVLIST}, {"kvpull", KVPULL}, {"tilelist", TILELIST}, {"kvshow", KVSHOW}};
+const Program programs[] = {{"kvlist", KVLIST},
+                            {"kvpull", KVPULL},
+                            {"tilelist", TILELIST},
+                            {"kvshow", KVSHOW},
+                            {"kvexport", KVEXPORT}};
 
 std::vector<std::string> lines_of(const std::string &text)
 {
@@ -165,6 +168,10 @@ TEST(HelpAndVersion, OtherwiseArgumentsKeepTheirMeaning)
         {KVSHOW, {"--HELP"}, {}},
         {KVSHOW, {"-g", "--help"}, {"-g"}},
         {KVSHOW, {"-V"}, {}},
+        // kvexport's own options: any other spelling is an unknown one
+        {KVEXPORT, {"--HELP", archive}, {"-x", archive}},
+        {KVEXPORT, {archive, "--version"}, {archive, "-x"}},
+        {KVEXPORT, {"--", "--help", scratch.dir()}, {"./--help", scratch.dir()}},
     };
     for (const SameRun &c : cases) {
         std::string what = std::string(c.program) + " " + c.args[0];

@@ -35,7 +35,7 @@ int load(const Bytes &archive, int16_t table)
     rewind(f);
     read_group_header(f, &group_header);
     testing::internal::CaptureStdout();
-    int status = load_palette(f);
+    int status = load_palette(f, &group_header, viewer.table_number);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, status ? "can't find palette\n" : "");
     fclose(f);

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The Debian package as a user gets it: built by CPack from this build tree,
 # unpacked into a scratch root (never installed on the machine), and checked
-# for its control fields, for holding exactly the four programs, their
+# for its control fields, for holding exactly the five programs, their
 # pages, the copyright file and the changelog, for programs that run, for
 # pages that format without a word, and by lintian, Debian's own checker.
 #
@@ -66,12 +66,14 @@ echo "$depends" | grep -q 'libc6' || fail "Depends does not name libc6"
 dpkg-deb -c "$deb" | awk '$1 ~ /^l/ { print $(NF - 2), "->", $NF; next }
                           $1 !~ /^d/ { print $NF }' | sort >"$scratch/files"
 completions=./usr/share/bash-completion/completions
-printf '%s\n' ./usr/bin/kvlist ./usr/bin/kvpull ./usr/bin/kvshow ./usr/bin/tilelist \
-    $completions/korvane-tools "$completions/kvlist -> korvane-tools" \
+printf '%s\n' ./usr/bin/kvexport ./usr/bin/kvlist ./usr/bin/kvpull ./usr/bin/kvshow ./usr/bin/tilelist \
+    $completions/korvane-tools "$completions/kvexport -> korvane-tools" \
+    "$completions/kvlist -> korvane-tools" \
     "$completions/kvpull -> korvane-tools" "$completions/kvshow -> korvane-tools" \
     "$completions/tilelist -> korvane-tools" \
     ./usr/share/doc/korvane-tools/changelog.gz ./usr/share/doc/korvane-tools/copyright \
-    ./usr/share/man/man1/kvlist.1.gz ./usr/share/man/man1/kvpull.1.gz \
+    ./usr/share/man/man1/kvexport.1.gz ./usr/share/man/man1/kvlist.1.gz \
+    ./usr/share/man/man1/kvpull.1.gz \
     ./usr/share/man/man1/kvshow.1.gz ./usr/share/man/man1/tilelist.1.gz | sort >"$scratch/expected"
 if ! cmp -s "$scratch/expected" "$scratch/files"; then
     diff "$scratch/expected" "$scratch/files" || true
@@ -87,7 +89,7 @@ dpkg-deb -x "$deb" "$root"
 if grep -aq "libSDL2-2.0.so.0" "$root/usr/bin/kvshow"; then
     field Recommends | grep -q 'libsdl2-2.0-0' || fail "kvshow opens windows with SDL2, but Recommends does not name it"
 fi
-for program in kvlist kvpull tilelist kvshow; do
+for program in kvlist kvpull tilelist kvshow kvexport; do
     dynamic=$(readelf -d "$root/usr/bin/$program")
     if echo "$dynamic" | grep -q 'NEEDED.*libSDL2'; then
         echo "$depends" | grep -q 'libsdl2' || fail "$program needs SDL2, but Depends does not name it"
@@ -118,9 +120,10 @@ check_usage kvlist 'Korvane GRP file index lister v0.9 by Perrowin\nusage: kvlis
 check_usage kvpull '\nKorvane GRP data extractor v0.0 by Perrowin\nusage: kvpull Korvane-group-file-name data-item\n'
 check_usage tilelist 'usage: tilelist ART-file\n'
 check_usage kvshow '\nKorvane graphics viewer v0.9 by Perrowin\nusage: kvshow [switches] Korvane-GRP-file-name [switches]\n'
+check_usage kvexport 'Korvane tile exporter v1.0\nusage: kvexport [-p<n>] [--sheet] GROUP-FILE [DIR]\n'
 
 # ... and with --version, this package's version
-for program in kvlist kvpull tilelist kvshow; do
+for program in kvlist kvpull tilelist kvshow kvexport; do
     line=$("$root/usr/bin/$program" --version </dev/null) || fail "installed $program --version failed"
     [ "$line" = "$program (Korvane tools) $version" ] ||
         fail "installed $program --version prints '$line'"
@@ -129,7 +132,7 @@ echo "ok   --version of every installed program"
 
 # The installed pages, uncompressed, format without warnings
 mkdir "$scratch/pages"
-for program in kvlist kvpull tilelist kvshow; do
+for program in kvlist kvpull tilelist kvshow kvexport; do
     gzip -dc "$root/usr/share/man/man1/$program.1.gz" >"$scratch/pages/$program.1" ||
         fail "$program.1.gz is not a gzip file"
 done

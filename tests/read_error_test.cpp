@@ -4,10 +4,14 @@
 // under strace, as they do on a failing disk or a network mount.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "harness.h"
 
+using fixture::grey_palette;
 using fixture::group;
 using fixture::Item;
+using fixture::palette_item;
 using fixture::read_file;
 using fixture::text;
 
@@ -22,6 +26,7 @@ namespace {
 const std::string list_banner = "Korvane GRP file index lister v0.9 by Perrowin\n";
 const std::string pull_banner = "\nKorvane GRP data extractor v0.0 by Perrowin\n";
 const std::string show_banner = "\nKorvane graphics viewer v0.9 by Perrowin\n";
+const std::string export_banner = "Korvane tile exporter v1.0\n";
 const std::string read_error = "can't read input file\n";
 
 // A directory far larger than any stdio buffer of the programs (1 MiB), so
@@ -135,6 +140,37 @@ TEST(ReadError, KvshowBeforeTheScreen)
         EXPECT_EQ(r.status, 6) << first;
         EXPECT_EQ(r.out, show_banner + read_error) << "neither the palette message nor the banner again";
     }
+}
+
+// Wherever the failure comes (the header, the tables, a tile's pixels), the
+// run stops there: the images written before it are the true ones, and the
+// one being written, the sheet and the index are not left behind.
+TEST(ReadError, KvexportKeepsOnlyWholeImagesOfTheTrueBytes)
+{
+    NEEDS_STRACE();
+    ScratchDir scratch, whole;
+    // tiles larger than stdio's buffer, so that their pixels take reads of their own
+    Bytes tiles = fixture::tile_file({fixture::tile(300, 300), fixture::tile(200, 250),
+                                      fixture::tile(64, 64)});
+    std::string grp = scratch.write(
+        "g.grp", group({{"palette.dat", palette_item(grey_palette(), {})}, {"T.ART", tiles}}));
+    ASSERT_EQ(run_program(KVEXPORT, {"--sheet", grp, whole.dir()}).status, 0);
+    int failed_runs = 0;
+    for (int first = 1; first < 50; first++) {
+        ScratchDir out;
+        RunResult r = run_with_read_faults(KVEXPORT, {"--sheet", grp, out.dir()}, grp, first);
+        if (r.status == 0)
+            break;  // no read was left to fail
+        failed_runs++;
+        EXPECT_EQ(r.status, 6) << first;
+        EXPECT_EQ(r.out, export_banner + read_error) << first;
+        for (const auto &e : std::filesystem::directory_iterator(out.dir())) {
+            std::string name = e.path().filename().string();
+            EXPECT_TRUE(starts_with(name, "tile") && ends_with(name, ".png")) << name;
+            EXPECT_EQ(read_file(e.path().string()), read_file(whole.path(name))) << name;
+        }
+    }
+    EXPECT_GE(failed_runs, 4) << "the header, the tables and the pixels of each tile";
 }
 
 }  // namespace

@@ -4,15 +4,18 @@
 # apt-get as root, via sudo when not root.
 set -eu
 
-# building: compiler, CMake, SDL2 for kvshow's window, zlib for its kitty images
+# building: compiler, CMake, SDL2 for kvshow's window, zlib for kvexport's
+# images and kvshow's kitty images
 packages="cmake make g++ pkg-config libsdl2-dev zlib1g-dev"
 if [ "${1:-}" = "test" ]; then
     # GoogleTest; tmux for the terminal test; an X server, a key sender and a
     # screen grabber for the window test; clang for the fuzzers (its runtime
     # below); man page linting, Debian packaging and its checker; the
-    # framework the shell completion runs in; strace for real read failures
+    # framework the shell completion runs in; strace for real read failures;
+    # a PNG decoder and checker that are not ours for kvexport's images
     packages="$packages libgtest-dev tmux xvfb xdotool x11-apps clang"
     packages="$packages groff-base mandoc dpkg-dev file lintian bash-completion strace"
+    packages="$packages netpbm pngcheck"
     # a sixel terminal and a sixel decoder; Python for the image decoders
     packages="$packages xterm libsixel-bin python3"
 fi
