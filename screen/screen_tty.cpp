@@ -90,9 +90,11 @@ void give_terminal_back()
     if (!terminal_taken)
         return;
     terminal_taken = 0;
+    // Keys not read yet are thrown away first, before the screen shows the
+    // shell: what is typed once it is seen is the shell's and must not be lost.
+    tcflush(tty_fd, TCIFLUSH);
     write_all(leave_sequence, leave_length);
     tcsetattr(tty_fd, TCSANOW, &saved_settings);
-    tcflush(tty_fd, TCIFLUSH);
 }
 
 void take_terminal()
