@@ -14,8 +14,7 @@ int32_t le32(const unsigned char *b)
 // The directory comes in blocks of whole entries, one read each: per-entry
 // reads cost more than the entries' own work. One buffer serves the walk and
 // the search, so a visitor must not start either.
-enum { BLOCK_ENTRIES = 4096, BLOCK_SIZE = BLOCK_ENTRIES * GROUP_ENTRY_SIZE };
-unsigned char block[BLOCK_SIZE];
+unsigned char block[size_t{GROUP_BLOCK_ENTRIES} * GROUP_ENTRY_SIZE];
 
 // What read_block came to: the whole block arrived, or it came short
 // and ends the directory, at the end of the file (GROUP_OK) or by a failed
@@ -95,7 +94,7 @@ int walk_directory(FILE *stream, const GroupHeader *header, EntryVisitor visitor
     int32_t data_offset = first_data_offset(header);
     for (int32_t left = header->entry_count; left > 0;) {
         size_t got;
-        int came = read_block(stream, left, BLOCK_ENTRIES, &got);
+        int came = read_block(stream, left, GROUP_BLOCK_ENTRIES, &got);
         size_t whole = got / GROUP_ENTRY_SIZE;  // an entry cut short is not visited
         for (size_t k = 0; k < whole; k++) {
             decode_entry(block + k * GROUP_ENTRY_SIZE, &entry);
@@ -125,7 +124,7 @@ int32_t find_data_item(FILE *stream, const GroupHeader *header, const char *want
     // The stream is to stand just behind the match. Where it can seek it is
     // put back there after the block; where it cannot (a pipe) nothing
     // behind the match may be read, so there entries come one at a time.
-    size_t block_entries = seekable ? BLOCK_ENTRIES : 1;
+    size_t block_entries = seekable ? GROUP_BLOCK_ENTRIES : 1;
     for (int32_t left = header->entry_count; left > 0;) {
         size_t got;
         int came = read_block(stream, left, block_entries, &got);

@@ -13,8 +13,9 @@
 //
 // The module only reads, never prints, and keeps no state: the stream and the
 // header belong to the caller. The directory is never held in memory: each
-// walk or search reads it afresh from offset 16, in blocks of up to 4096
-// entries (one read each) into one static buffer, never past the count.
+// walk or search reads it afresh from offset 16, in blocks of up to
+// GROUP_BLOCK_ENTRIES entries (one read each) into one static buffer, never
+// past the count.
 // The first entry of which not all 16 bytes arrive ends a walk or a search:
 // a count may claim 2^31 - 1 entries on a file of a few bytes. The end of the
 // file is no error; a read that fails (the stream's error, not its end) is
@@ -27,6 +28,9 @@
 #include <cstdio>
 
 enum { GROUP_NAME_SIZE = 12, GROUP_HEADER_SIZE = 16, GROUP_ENTRY_SIZE = 16 };
+
+// Entries the walk and the search read at a time: 64 KiB.
+enum { GROUP_BLOCK_ENTRIES = 4096 };
 
 // What a read of the header or the directory came to. The end of the file is
 // GROUP_OK: what arrived is used as far as it goes.
