@@ -1,7 +1,8 @@
 /* baseline_list: the yardstick for kvlist. Lists a group file with the same
  * bytes as kvlist, in the plainest fast way there is: read() of the
- * directory in 1 MiB blocks, each line formatted by hand, write() of 1 MiB
- * blocks. No stdio on the way of the entries, no checks beyond what the
+ * directory in 64 KiB blocks, each line formatted by hand, write() of 64 KiB
+ * blocks (faster here than 1 MiB ones, which outgrow the processor's
+ * cache). No stdio on the way of the entries, no checks beyond what the
  * bytes need, so that it measures what the format itself costs. POSIX. */
 #include <fcntl.h>
 #include <stdint.h>
@@ -9,7 +10,7 @@
 #include <string.h>
 #include <unistd.h>
 
-enum { BLOCK = 1 << 20, LINE = 31 };
+enum { BLOCK = 1 << 16, LINE = 31 };
 
 static unsigned char in[BLOCK];
 static unsigned char out[BLOCK + 256];

@@ -1,17 +1,17 @@
 /* baseline_pull: the yardstick for kvpull. Finds an item by name as kvpull
  * does (the first entry whose name matches over 12 positions, A..Z folded)
  * and copies its bytes into a file named as typed, printing the same lines,
- * in the plainest fast way there is: read() of the directory in 1 MiB
- * blocks, then read() and write() of 1 MiB pieces. POSIX. */
+ * in the plainest fast way there is: read() of the directory in 64 KiB
+ * blocks, then read() and write() of 1 MiB pieces, as dd bs=1M. POSIX. */
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
-enum { BLOCK = 1 << 20 };
+enum { DIRECTORY_BLOCK = 1 << 16, PIECE = 1 << 20 };
 
-static unsigned char buffer[BLOCK];
+static unsigned char buffer[PIECE];
 
 static uint32_t le32(const unsigned char *b)
 {
@@ -85,7 +85,7 @@ int main(int argc, char **argv)
     uint32_t offset = (count + 1u) << 4, size = 0;
     int found = 0;
     while (left > 0 && !found) {
-        size_t want = left < BLOCK / 16 ? (size_t)left * 16 : BLOCK;
+        size_t want = left < DIRECTORY_BLOCK / 16 ? (size_t)left * 16 : DIRECTORY_BLOCK;
         size_t got = get(fd, buffer, want);
         size_t entries = got / 16;
         for (size_t k = 0; k < entries; k++) {
@@ -109,7 +109,7 @@ int main(int argc, char **argv)
     if (lseek(fd, (off_t)offset, SEEK_SET) < 0)
         return say("can't read data", 12);
     for (uint32_t rest = size; rest > 0;) {
-        size_t piece = rest < BLOCK ? rest : BLOCK;
+        size_t piece = rest < PIECE ? rest : PIECE;
         size_t got = get(fd, buffer, piece);
         if (put(out, buffer, got) != 0)
             return say("can't write output file", 13);

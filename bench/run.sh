@@ -172,8 +172,9 @@ mount_of() { df -P "$1" | awk 'NR == 2 { print $1 " on " $6 }'; }
 
 # pull_copy NAME DIR FILE RUNS: kvpull of BIG.DAT from DIR/FILE against dd bs=1M
 # and the minimal C puller copying the same bytes, in DIR/out; each run writes
-# a new file (the old copies are removed before it, untimed), as a first
-# extraction does; the input is in the page cache
+# a new file (the old copies are removed and the disk's dirty pages written
+# out before it, untimed), as a first extraction does; the input is in the
+# page cache
 pull_copy() {
     local name=$1 dir=$2 file=$3 copy_runs=$4
     local offset size dd_cmd
@@ -183,7 +184,7 @@ pull_copy() {
     cat "$dir/$file" > /dev/null
     echo "timing: $name"
     (cd "$dir/out" && "$timer" -N --warmup 2 --runs "$copy_runs" --export-csv "$scratch/$name.csv" \
-        --prepare "rm -f BIG.DAT BIG.dd" \
+        --prepare "rm -f BIG.DAT BIG.dd; sync -f ." \
         -n kvpull "$scratch/bin/kvpull ../$file BIG.DAT" -n "dd bs=1M" "$dd_cmd" \
         -n baseline_pull "$scratch/bin/baseline_pull ../$file BIG.DAT" > /dev/null
      "$scratch/bin/kvpull" "../$file" BIG.DAT > /dev/null
@@ -209,12 +210,13 @@ bench_pull_copies() {
     say "offset 76 or 77, in the page cache. Each is copied by kvpull, by \`dd bs=1M\` and by"
     say "\`bench/baseline_pull.c\` (the same search, then read() and write() of 1 MiB pieces),"
     say "in turn, into \`out/\` beside the input, each run into a new file (\`--prepare\` removes"
-    say "the copies before every run, untimed): once on the scratch directory"
+    say "the copies and writes out the filesystem's dirty pages before every run, untimed, so"
+    say "that no run pays for the one before it): once on the scratch directory"
     say "(**$mem_fs**, $(mount_of "$scratch")) and once on the disk under the work tree"
     say "(**$disk_fs**, $(mount_of "$disk"), \`$disk\`). For the 200 MiB item, in \`DIR/out\`:"
     say ""
     say '```'
-    say "bin/pair_time -N --warmup 2 --runs $runs --prepare 'rm -f BIG.DAT BIG.dd' \\"
+    say "bin/pair_time -N --warmup 2 --runs $runs --prepare 'rm -f BIG.DAT BIG.dd; sync -f .' \\"
     say "    -n kvpull 'bin/kvpull ../b200.grp BIG.DAT' \\"
     say "    -n 'dd bs=1M' 'dd if=../b200.grp of=BIG.dd bs=1M iflag=skip_bytes,count_bytes skip=76 count=209715200 status=none' \\"
     say "    -n baseline_pull 'bin/baseline_pull ../b200.grp BIG.DAT'"
@@ -235,8 +237,10 @@ bench_pull_copies() {
             "$(ratio "$name" 1 2 median) x (min $(ratio "$name" 1 2 min) x; minimal puller vs dd $(ratio "$name" 3 2 median) x)" \
             "$(verdict "$(ratio "$name" 1 2 median)" 1.0)"
     done
-    say "Nearly all of each copy is the kernel's: user time is a fraction of a millisecond per"
-    say "run for all three. What reaches the system for the 1 GiB item (\`strace -c -e trace=read,write\`):"
+    say "Nearly all of each copy is the kernel's: user time is a few milliseconds at most for"
+    say "all three, so kvpull, dd and the minimal puller differ by what other jobs on the machine"
+    say "do to them. What reaches the system for the 1 GiB item (\`strace -c -e trace=read,write\`,"
+    say "the libraries' loading included):"
     say "$(awk '$NF == "read" { r = $4 } $NF == "write" { w = $4 } END { printf "%d reads and %d writes", r, w }' pull-big.strace),"
     say "i.e. pieces of 1 MiB, as dd's."
     say ""
@@ -259,10 +263,11 @@ bench_list_1m() {
     list_ratio_min=$(ratio list-1m 1 2 min)
     say "## kvlist of 1,000,000 entries to /dev/null, against a minimal lister"
     say ""
-    say "\`bench/baseline_list.c\` is the plainest fast lister: read() of the directory in 1 MiB"
+    say "\`bench/baseline_list.c\` is the plainest fast lister: read() of the directory in 64 KiB"
     say "blocks, each line formatted by hand (the name by fixed copies, the hex columns by a few"
-    say "word operations, no branch on the value), write() of 1 MiB blocks. Its output is"
-    say "byte-identical to kvlist's (\`cmp\`, $(wc -c < out/kvlist.txt) bytes)."
+    say "word operations, no branch on the value), write() of 64 KiB blocks (1 MiB blocks made"
+    say "it about 9 % slower here). Its output is byte-identical to kvlist's (\`cmp\`,"
+    say "$(wc -c < out/kvlist.txt) bytes)."
     say ""
     say '```'
     say "bin/pair_time -N --warmup 3 --runs $short_runs --output=/dev/null \\"
@@ -300,7 +305,7 @@ bench_pull_last() {
     last_seeks=$(grep -c "^lseek($group_fd," pull-last.strace || true)
     say "## kvpull of the last of 1,000,000 entries, against a minimal puller"
     say ""
-    say "\`bench/baseline_pull.c\` does the same search (read() of the directory in 1 MiB blocks,"
+    say "\`bench/baseline_pull.c\` does the same search (read() of the directory in 64 KiB blocks,"
     say "the same name rule) and copy (read() and write() of 1 MiB pieces) and prints the same"
     say "lines; the copies are byte-identical (\`cmp\`). In \`out/\`:"
     say ""
@@ -314,7 +319,7 @@ bench_pull_last() {
     say "kvpull / minimal puller: **$last_ratio** on the medians, $last_ratio_min on the minimums."
     say "One pass: \`strace -e trace=read,lseek\` shows $last_reads reads and $last_seeks seeks of the archive for its"
     say "$(( $(wc -c < e1m.grp) / 1048576 )) MiB: the header, the directory of $((16 * 1000000 / 1048576)) MiB in 64 KiB blocks, once,"
-    say "then the item (the seeks: two position checks and the item's start)."
+    say "then the item (the seeks: position checks, and the one to the item)."
     say ""
     target "kvpull of the last of 1,000,000 entries vs minimal C puller" "at most 2.5 x" \
         "$last_ratio x (min $last_ratio_min x), one pass" "$(verdict "$last_ratio" 2.5)"
