@@ -22,10 +22,10 @@ unsigned char block[size_t{GROUP_BLOCK_ENTRIES} * GROUP_ENTRY_SIZE];
 enum { BLOCK_WHOLE = -1 };
 
 // Reads the next block, of at most `entries_left` entries (the count may
-// claim far more than the file holds); *got is the bytes that arrived. When
-// a read failed the stream's error flag is cleared, so that the entries that
-// did arrive are handled as they were before the failure came: the caller
-// reports it after them.
+// claim far more than the file holds); *got is the bytes that arrived. A
+// block that came short has the stream's end and error flags cleared, so
+// that the entries that did arrive are handled as they were before the end
+// or the failure came: the caller tells which it was after them.
 int read_block(FILE *stream, int32_t entries_left, size_t block_entries, size_t *got)
 {
     size_t entries = static_cast<size_t>(entries_left) < block_entries

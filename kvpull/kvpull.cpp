@@ -12,7 +12,8 @@ namespace {
 
 // Items are copied in pieces of this size, each one read of the group file
 // and one write of the output file, straight from and to the copy buffer:
-// both streams are unbuffered, so stdio adds no copy and no call of its own.
+// both streams are unbuffered (but a pipe, below), so stdio adds no copy and
+// no call of its own.
 enum { PIECE_SIZE = 1 << 20 };
 
 // The one copy buffer: every piece of every item passes through it. Static:
