@@ -13,17 +13,19 @@
 
 namespace {
 
-enum { ENTRY_LINE_SIZE = 31, OUTPUT_BUFFER_SIZE = 16384, GROUP_BUFFER_SIZE = 1 << 16 };
+enum { ENTRY_LINE_SIZE = 31, OUTPUT_BUFFER_SIZE = 1 << 16, GROUP_BUFFER_SIZE = 1 << 16 };
 // A line whose name bytes are shown as characters of several bytes each.
 enum { SHOWN_LINE_MAX = ENTRY_LINE_SIZE + GROUP_NAME_SIZE * (SHOWN_BYTE_MAX - 1) };
 
-// The directory comes in through stdio in blocks of this size rather than
-// the default few KiB: fewer system calls for the same two reads per entry.
+// The directory comes in through stdio in blocks of this size, the size of
+// the group module's own blocks: one read of the file per block.
 char group_buffer[GROUP_BUFFER_SIZE];
 
 // Entry lines are gathered here and written in large blocks: one printf per
-// line would cost more than the two directory reads it goes with.
+// line would cost more than the line's own work. Standard output's buffer is
+// as large, so that each block goes out in one write, not in pieces.
 unsigned char output_buffer[OUTPUT_BUFFER_SIZE];
+char stdout_buffer[OUTPUT_BUFFER_SIZE];
 size_t output_used;
 int names_mode;  // NAMES_RAW unless standard output is a terminal
 
@@ -35,16 +37,23 @@ int flush_lines()
 }
 
 // Upper-case hex of the 32-bit pattern, right-aligned in 8 columns ("%8lX").
-// Eight fixed steps without a loop that ends on the value: the compiler keeps
-// them to plain moves, where a blank-filling loop would call memset.
+// The eight nibbles are spread into the eight bytes of a word and made
+// digits all at once; the leading zeros become blanks by a mask. No branch
+// and no loop on the value: a line costs a few instructions.
 void put_hex8(unsigned char *field, int32_t value)
 {
-    static const char digits[] = "0123456789ABCDEF";
     uint32_t v = static_cast<uint32_t>(value);
-    int shown = (35 - std::countl_zero(v | 1u)) / 4;  // 1 to 8 digits; 0 shows as "0"
-    for (int i = 0; i < 8; i++)
-        field[7 - i] = i < shown ? static_cast<unsigned char>(digits[(v >> (4 * i)) & 15u])
-                                 : static_cast<unsigned char>(' ');
+    uint64_t x = v;
+    x = (x | x << 16) & 0x0000FFFF0000FFFFu;
+    x = (x | x << 8) & 0x00FF00FF00FF00FFu;
+    x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Fu;  // byte k: nibble k
+    uint64_t letters = ((x + 0x0606060606060606u) >> 4) & 0x0101010101010101u;  // nibbles 10..15
+    uint64_t digits = x + 0x3030303030303030u + 7 * letters;
+    int blanks = std::countl_zero(v | 1u) / 4;  // 0 to 7; 0 shows as "0"
+    uint64_t mask = ~(~uint64_t{0} >> (8 * blanks));  // the top `blanks` bytes
+    digits = (digits & ~mask) | (0x2020202020202020u & mask);
+    for (int i = 0; i < 8; i++)  // the most significant nibble first
+        field[i] = static_cast<unsigned char>(digits >> (8 * (7 - i)));
 }
 
 // "%12.12s %8lX %8lX\n" on a terminal: the name as characters, padded to
@@ -138,6 +147,7 @@ const HelpText help = {usage, about, statuses};
 
 int kvlist_main(int argc, char **argv)
 {
+    setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
     int status = answer_help_or_version(argc, argv, "kvlist", &help);
     if (status != NOT_HELP_OR_VERSION)
         return status;

@@ -11,16 +11,19 @@
 
 namespace {
 
-enum { PIECE_SIZE = 16384 };
-enum { STREAM_BUFFER_SIZE = 1 << 20 };
+// Items are copied in pieces of this size, each one read of the group file
+// and one write of the output file, straight from and to the copy buffer:
+// both streams are unbuffered (but a pipe, below), so stdio adds no copy and
+// no call of its own.
+enum { PIECE_SIZE = 1 << 20 };
 
-// The one copy buffer: every piece of every item passes through it.
+// The one copy buffer: every piece of every item passes through it. Static:
+// no allocation, and fixed memory.
 unsigned char copy_buffer[PIECE_SIZE];
 
-// Beneath the 16 KiB pieces stdio reads and writes in large blocks, so a
-// large item costs few system calls. Static: no allocation, and fixed memory.
-char group_stream_buffer[STREAM_BUFFER_SIZE];
-char output_stream_buffer[STREAM_BUFFER_SIZE];
+// A pipe cannot seek back, so the search reads it one entry at a time:
+// through a buffer, or each entry would be a system call.
+char pipe_buffer[1 << 16];
 
 int report(const char *message, int status)
 {
@@ -63,16 +66,16 @@ int reach_item(FILE *group, int64_t stands_at, int32_t data_offset)
     return 0;
 }
 
-// Copies `size` bytes from `data_offset` in pieces of at most 16384 bytes,
-// one read then one write. Only bytes the group file delivers are written: an
-// item cut short by the end of the file is reported, never padded.
+// Copies `size` bytes from `data_offset` in pieces of at most PIECE_SIZE
+// bytes, one read then one write. Only bytes the group file delivers are
+// written: an item cut short by the end of the file is reported, never padded.
 int copy_data_item(const char *output_name, FILE *group, int64_t stands_at, int32_t data_offset,
                    int32_t size)
 {
     FILE *output = fopen(output_name, "wb");
     if (output == NULL)
         return report("can't open output file", STATUS_USAGE);
-    setvbuf(output, output_stream_buffer, _IOFBF, sizeof output_stream_buffer);
+    setvbuf(output, NULL, _IONBF, 0);
     if (size == 0)
         return close_output(output, STATUS_OK);
     // A failed seek must not leave the copy reading from wherever the stream stood.
@@ -98,7 +101,10 @@ int pull_item(const char *group_name, const char *item_name)
     FILE *group = open_input_file(group_name);
     if (group == NULL)
         return report("can't open input file", STATUS_NO_INPUT);
-    setvbuf(group, group_stream_buffer, _IOFBF, sizeof group_stream_buffer);
+    if (can_seek(group))
+        setvbuf(group, NULL, _IONBF, 0);  // the group module reads in blocks of its own
+    else
+        setvbuf(group, pipe_buffer, _IOFBF, sizeof pipe_buffer);
     GroupHeader header;
     if (read_group_header(group, &header) != GROUP_OK) {
         fclose(group);

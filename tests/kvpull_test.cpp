@@ -27,8 +27,9 @@ Bytes pattern(size_t n)
 
 TEST(Kvpull, CopiesAcrossPieceBoundaries)
 {
+    const size_t mib = size_t{1} << 20;  // kvpull's piece
     for (size_t n : {size_t{0}, size_t{1}, size_t{16383}, size_t{16384}, size_t{16385},
-                     size_t{3 * 16384 + 7}}) {
+                     size_t{3 * 16384 + 7}, mib - 1, mib, mib + 1, 2 * mib + 7}) {
         ScratchDir scratch;
         Bytes data = pattern(n);
         std::string grp = scratch.write("g.grp", group({{"before", text("zz")},
@@ -122,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"item cut short by the end of the file",
                  cut(group({{"a", text("0123456789")}}), 4), "a", 12, "can't read data\n", true,
                  "012345"},
+        FailCase{"item cut short at the end of a piece",
+                 group({{"a", Bytes(size_t{1} << 20, 'p'), (1 << 20) + 5}}), "a", 12,
+                 "can't read data\n", true, std::string(size_t{1} << 20, 'p')},
         FailCase{"item wholly beyond the end", group({{"a", text("x"), 100000}}), "a", 12,
                  "can't read data\n", true, "x"},
         FailCase{"negative data offset, non-empty",

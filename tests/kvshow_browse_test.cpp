@@ -1,6 +1,7 @@
 // The tile browser: placement, clipping, clearing, status line, skips.
 #include <gtest/gtest.h>
 
+#include "group.h"
 #include "screen.h"
 #include "viewer.h"
 #include "viewer_session.h"
@@ -272,6 +273,32 @@ TEST(Browser, TablesReadTheSameWithoutAPositionedRead)
         EXPECT_EQ(end[0], 40);
         EXPECT_EQ(end[1], 40);
     }
+}
+
+// The browser reads tiles through the walk's stream and puts it back; the
+// walk reads the directory in blocks. Tile files on both sides of a block's
+// end, and the palette behind it, show exactly as in a short directory.
+TEST(Browser, TileFilesAcrossTheDirectorysBlocks)
+{
+    std::vector<Item> tiles = {{"ONE.ART", tile_file({tile(5, 3), tile(2, 7)})},
+                               {"TWO.ART", tile_file({tile(9, 4)})},
+                               {"THREE.ART", tile_file({tile(4, 4), tile(6, 1)})}};
+    std::vector<Item> short_dir = tiles, long_dir;
+    short_dir.push_back(palette_dat());
+    for (int k = 0; k < GROUP_BLOCK_ENTRIES - 2; k++)
+        long_dir.push_back({"F" + std::to_string(k) + ".DAT", {}});
+    // the last two entries of a block, then the first of the next
+    long_dir.insert(long_dir.end(), tiles.begin(), tiles.end());
+    long_dir.push_back(palette_dat());
+    std::vector<uint16_t> keys(4, KEY_SPACE_BAR);
+    Session expected = view(group(short_dir), {"-g"}, keys);
+    Session across = view(group(long_dir), {"-g"}, keys);
+    ASSERT_EQ(expected.frames.size(), 5u);
+    ASSERT_EQ(across.frames.size(), expected.frames.size());
+    for (size_t i = 0; i < expected.frames.size(); i++)
+        EXPECT_EQ(across.frames[i].pixels, expected.frames[i].pixels) << "frame " << i;
+    EXPECT_EQ(across.status, 0);
+    EXPECT_EQ(across.out, expected.out);
 }
 
 }  // namespace

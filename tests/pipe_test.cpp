@@ -58,11 +58,13 @@ TEST(PipeInput, KvpullReadsOnToTheItem)
 {
     ScratchDir scratch;
     Bytes first = pattern(5, 1), middle = pattern(3 * 16384 + 7, 2), last = pattern(40000, 3);
+    Bytes pieces = pattern((2 << 20) + 7, 5);  // more than one of kvpull's pieces
     std::string grp = scratch.write(
-        "g.grp", group({{"first", first}, {"middle", middle}, {"empty", {}}, {"last", last}}));
+        "g.grp", group({{"first", first}, {"middle", middle}, {"empty", {}}, {"pieces", pieces},
+                        {"last", last}}));
     for (const auto &[name, data] :
          {std::pair<std::string, Bytes>{"first", first}, {"MIDDLE", middle}, {"empty", {}},
-          {"last", last}}) {
+          {"pieces", pieces}, {"last", last}}) {
         RunResult r = through_pipe(KVPULL, grp, {name}, scratch.dir());
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(read_file(scratch.path(name)), data) << name;

@@ -115,16 +115,18 @@ TEST(ReadError, KvpullInTheDirectoryAndInTheItem)
     EXPECT_EQ(header.out, pull_banner + read_error);
 
     // the item's bytes: what was read before the failure, and nothing else
+    // (kvpull's reads of this archive: the header, the directory, then the
+    // item's pieces of 1 MiB)
     std::string near = scratch.write("near.grp", group({{"a", text("x")}, {"ITEM.BIN", item}}));
-    for (int first : {2, 3}) {
+    for (int first : {3, 4}) {
         RunResult r = run_with_read_faults(KVPULL, {near, "ITEM.BIN"}, near, first, scratch.dir());
         EXPECT_EQ(r.status, 12) << first;
         EXPECT_TRUE(ends_with(r.out, "(2h)\ncan't read data\n")) << r.out;
         Bytes copied = read_file(scratch.path("ITEM.BIN"));
         EXPECT_LT(copied.size(), item.size()) << first;
         EXPECT_TRUE(std::equal(copied.begin(), copied.end(), item.begin())) << first;
-        if (first == 3) {
-            EXPECT_GT(copied.size(), size_t{1} << 19) << "the block that arrived was copied";
+        if (first == 4) {
+            EXPECT_GT(copied.size(), size_t{1} << 19) << "the piece that arrived was copied";
         }
     }
 }
