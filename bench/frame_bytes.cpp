@@ -5,13 +5,21 @@
 // hands it over, after the black picture of the mode switch.
 //
 //   frame_bytes [-full] [kvshow arguments]
+//   frame_bytes -mode MODE [-cells COLSxROWS] [-cell WxH] [kvshow arguments]
 //
 // Per frame: bytes sent, cells written, cells whose colours changed, colour
 // codes sent and how many of them set a colour already in force. -full makes
 // every frame a new picture on a cleared terminal instead of a change from
 // the frame before. Exits 1 when a colour code is redundant or a cell is
 // written that did not change.
+//
+// With -mode (kitty, sixel, 24bit, 256 or 16) the picture is drawn as the
+// terminal screen does in that mode, on a terminal of COLSxROWS cells (320x100
+// unless given) of WxH pixels each (10x20 unless given), and one line sums up
+// the bytes per frame and the time from a key to the frame's bytes: the
+// viewer drawing the next tile, then the encoder.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +45,14 @@ int full_pictures;
 int frames_seen;
 uint32_t shown[2 * CELLS];  // top and bottom colour of every cell, as last sent
 std::vector<Tally> tallies;
+
+// -mode runs
+using Clock = std::chrono::steady_clock;
+RenderSetup mode_setup = {PICTURE_24BIT, 10, 20, 0, 0};
+int mode_cols = COLS, mode_rows = ROWS;
+int mode_run;
+Clock::time_point key_given;  // when the last key went back to the viewer
+std::vector<long> mode_bytes, mode_micros;
 
 // Reads one SGR parameter list, counting the colours it sets and those
 // already in force.
@@ -135,6 +151,90 @@ void on_frame(void *, const unsigned char *frame, const unsigned char *dac)
     tallies.push_back(t);
 }
 
+void on_mode_frame(void *, const unsigned char *frame, const unsigned char *dac)
+{
+    static unsigned char black_frame[FRAME_SIZE];
+    static const unsigned char black[768] = {};
+    unsigned char rgb[768];
+    const char *bytes;
+    if (frames_seen++ == 0) {
+        // the mode switch: the black picture first; the first tile has no key before it
+        render_setup(&mode_setup);
+        render_frame(black_frame, black, mode_cols, mode_rows, &bytes);
+    }
+    for (int i = 0; i < 768; i++)
+        rgb[i] = shown_level(dac[i]);
+    int length = render_frame(frame, rgb, mode_cols, mode_rows, &bytes);
+    Clock::time_point done = Clock::now();
+    if (frames_seen > 1)
+        mode_micros.push_back(std::chrono::duration_cast<std::chrono::microseconds>(done - key_given).count());
+    mode_bytes.push_back(length);
+    key_given = Clock::now();
+}
+
+long median(std::vector<long> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+int report_modes(int status)
+{
+    static const char *names[] = {"auto", "kitty", "sixel", "24bit", "256", "16"};
+    FitRect r = render_picture_size(mode_cols, mode_rows);
+    long total = 0;
+    for (long b : mode_bytes)
+        total += b;
+    bool pixels = mode_setup.mode == PICTURE_KITTY || mode_setup.mode == PICTURE_SIXEL;
+    printf("mode %s (drawn as %s), %dx%d cells", names[mode_setup.mode], names[render_mode()], mode_cols,
+           mode_rows);
+    if (pixels)
+        printf(" of %dx%d", mode_setup.cell_width, mode_setup.cell_height);
+    printf(", picture %dx%d%s: frames %zu, bytes per frame: min %ld, median %ld, max %ld, mean %ld; "
+           "key to frame: median %ld us, max %ld us\n",
+           r.w, r.h, pixels ? " pixels" : " half-cell pixels", mode_bytes.size(),
+           mode_bytes.empty() ? 0 : *std::min_element(mode_bytes.begin(), mode_bytes.end()), median(mode_bytes),
+           mode_bytes.empty() ? 0 : *std::max_element(mode_bytes.begin(), mode_bytes.end()),
+           mode_bytes.empty() ? 0 : total / static_cast<long>(mode_bytes.size()), median(mode_micros),
+           mode_micros.empty() ? 0 : *std::max_element(mode_micros.begin(), mode_micros.end()));
+    return status != 0;
+}
+
+// -mode NAME, -cells COLSxROWS, -cell WxH: the arguments they took, 0 when
+// none came first, -1 when one is wrong.
+int read_mode_options(int argc, char **argv, int first)
+{
+    static const struct {
+        const char *name;
+        PictureMode mode;
+    } modes[] = {{"kitty", PICTURE_KITTY}, {"sixel", PICTURE_SIXEL}, {"24bit", PICTURE_24BIT},
+                 {"256", PICTURE_256},     {"16", PICTURE_16}};
+    int i = first;
+    while (i + 1 < argc) {
+        if (strcmp(argv[i], "-mode") == 0) {
+            int found = 0;
+            for (const auto &m : modes)
+                if (strcmp(argv[i + 1], m.name) == 0) {
+                    mode_setup.mode = m.mode;
+                    found = 1;
+                }
+            if (!found)
+                return -1;
+            mode_run = 1;
+        } else if (strcmp(argv[i], "-cells") == 0) {
+            if (sscanf(argv[i + 1], "%dx%d", &mode_cols, &mode_rows) != 2)
+                return -1;
+        } else if (strcmp(argv[i], "-cell") == 0) {
+            if (sscanf(argv[i + 1], "%dx%d", &mode_setup.cell_width, &mode_setup.cell_height) != 2)
+                return -1;
+        } else {
+            break;
+        }
+        i += 2;
+    }
+    return i - first;
+}
+
 long median_bytes()
 {
     std::vector<long> b;
@@ -153,12 +253,21 @@ int main(int argc, char **argv)
         full_pictures = 1;
         first = 2;
     }
+    int taken = read_mode_options(argc, argv, first);
+    if (taken < 0) {
+        fprintf(stderr, "frame_bytes: -mode kitty|sixel|24bit|256|16, -cells COLSxROWS, -cell WxH\n");
+        return 2;
+    }
+    first += taken;
     for (int i = 0; i < MAX_KEYS; i++)
         keys[i] = 0x3920;  // space
-    memory_screen_install(keys, MAX_KEYS, on_frame, nullptr);
+    memory_screen_install(keys, MAX_KEYS, mode_run ? on_mode_frame : on_frame, nullptr);
     argv[first - 1] = argv[0];
+    key_given = Clock::now();
     int status = kvshow_main(argc - first + 1, argv + first - 1);
     memory_screen_remove();
+    if (mode_run)
+        return report_modes(status);
     long total = 0, worst = 0, most = 0, fewest = -1, faults = 0, redundant = 0;
     for (size_t k = 0; k < tallies.size(); k++) {
         const Tally &t = tallies[k];

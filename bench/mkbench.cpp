@@ -4,10 +4,13 @@
 // empty tile file) come from the fixture builders.
 //
 //   mkbench entries N OUT      N entries of 0..63 bytes, the last named LAST.DAT
-//   mkbench big OUT            a short text, then BIG.DAT of 1 GiB
+//   mkbench big OUT [MIB]      a short text, then BIG.DAT of MIB MiB (1024: 1 GiB)
 //   mkbench empty-tiles N OUT  palette.dat, then N tile files with every slot empty
 //   mkbench tiles OUT          palette.dat, then 4 tile files of 256 tiles of
 //                              varied sizes up to 320 x 200 (1,024 tiles)
+//   mkbench huge-tile OUT      palette.dat, then one tile file whose one tile is
+//                              32767 x 32767; its first 64 MiB of pixels are
+//                              there, the rest lies beyond the end (reads as 0)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -137,18 +140,20 @@ int make_entries(uint32_t count, const char *path)
     return close_out(path);
 }
 
-int make_big(const char *path)
+int make_big(const char *path, uint32_t mib)
 {
-    const char text[] = "one item of 1 GiB follows\n";
-    const uint32_t big = 1u << 30;
+    char text[64];
+    snprintf(text, sizeof text, "one item of %u MiB follows\n", static_cast<unsigned>(mib));
+    const uint32_t text_size = static_cast<uint32_t>(strlen(text));
+    const uint32_t big = mib << 20;
     if (open_out(path))
         return 2;
     put_head("KorvaneBig", 2);
     put_name("README.TXT");
-    put_le32(sizeof text - 1);
+    put_le32(text_size);
     put_name("BIG.DAT");
     put_le32(big);
-    put_bytes(reinterpret_cast<const unsigned char *>(text), sizeof text - 1);
+    put_bytes(reinterpret_cast<const unsigned char *>(text), text_size);
     flush_out();
     // a whole block at a time: byte by byte would take longer than the copies measured
     for (uint32_t k = 0; k < OUT_BUFFER_SIZE; k++)
@@ -256,6 +261,24 @@ int make_tiles(const char *path)
     return close_out(path);
 }
 
+int make_huge_tile(const char *path)
+{
+    const uint32_t present = 64u << 20;
+    fixture::Bytes tables = fixture::tile_file({fixture::tile_with(32767, 32767, {})});
+    if (open_out(path))
+        return 2;
+    put_head("KorvaneHuge", 2);
+    put_name("palette.dat");
+    put_le32(palette_size());
+    put_name("HUGE.ART");
+    put_le32(static_cast<uint32_t>(tables.size()) + present);
+    put_palette();
+    put_bytes(tables.data(), tables.size());
+    for (uint32_t k = 0; k < present; k++)
+        put_byte(static_cast<unsigned char>((k / 32767 / 64 + k % 32767 / 64) * 9));
+    return close_out(path);
+}
+
 uint32_t count_argument(const char *text)
 {
     char *end;
@@ -275,11 +298,16 @@ int main(int argc, char **argv)
     if (mode == "entries" && argc == 4)
         return make_entries(count_argument(argv[2]), argv[3]);
     if (mode == "big" && argc == 3)
-        return make_big(argv[2]);
+        return make_big(argv[2], 1024);
+    if (mode == "big" && argc == 4 && count_argument(argv[3]) <= 2047)  // sizes below 2 GiB
+        return make_big(argv[2], count_argument(argv[3]));
     if (mode == "empty-tiles" && argc == 4)
         return make_empty_tiles(count_argument(argv[2]), argv[3]);
     if (mode == "tiles" && argc == 3)
         return make_tiles(argv[2]);
-    fprintf(stderr, "usage: mkbench entries N OUT | big OUT | empty-tiles N OUT | tiles OUT\n");
+    if (mode == "huge-tile" && argc == 3)
+        return make_huge_tile(argv[2]);
+    fprintf(stderr, "usage: mkbench entries N OUT | big OUT [MIB] | empty-tiles N OUT | tiles OUT | "
+                    "huge-tile OUT\n");
     return 1;
 }

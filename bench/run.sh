@@ -1,8 +1,9 @@
 #!/bin/bash
-# Benchmarks of the four programs on large inputs of our own making, timed
-# side by side with standard tools in single hyperfine runs, plus system call
-# counts, peak memory, terminal bytes and idle CPU. Writes the figures, as
-# ratios, into docs/performance.md. Not part of the test suite or of CI.
+# Benchmarks of the five programs on large inputs of our own making, timed
+# side by side with standard tools and minimal C programs (bench/pair_time:
+# the commands in turn, round by round), plus system call counts, peak
+# memory, terminal bytes and idle CPU. Writes the figures, as ratios, into
+# docs/performance.md. Not part of the test suite or of CI.
 #
 #   bench/run.sh [--keep]
 #
@@ -10,9 +11,12 @@
 # scratch directory: $BENCH_DIR, else a directory in /dev/shm when it has room
 # (so that "from the page cache" holds for every file), else in $TMPDIR or
 # /tmp. It is removed at the end unless --keep is given; a kept one is reused.
-# BENCH_RUNS sets the timed runs per command (default 20). BENCH_BEFORE=REV
-# also builds revision REV (from git archive, into build-bench-before/) and
-# times it side by side with the current programs.
+# The copies of large items are timed there and on the disk under the work
+# tree ($BENCH_DISK_DIR, else build-bench/disk/). BENCH_RUNS sets the timed
+# runs per command (default 20). BENCH_BEFORE=REV also builds revision REV
+# (from git archive, into build-bench-before/) and times it side by side with
+# the current programs. BENCH_NO_INSTALL=1 installs nothing (where apt-get
+# must not run); the tools must be there then. BENCH_JOBS caps the build's jobs.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -35,12 +39,14 @@ install_missing() {
     $as_root apt-get update
     DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y --no-install-recommends $missing
 }
-tools/deps.sh
-install_missing hyperfine strace tmux xvfb time
+if [ "${BENCH_NO_INSTALL:-0}" != 1 ]; then
+    tools/deps.sh
+    install_missing strace tmux xvfb time libpng-dev netpbm
+fi
 
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKV_BENCH=ON -DKV_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+cmake --build "$build" -j"${BENCH_JOBS:-$(nproc)}" >/dev/null
 with_sdl=$(grep -q '^KV_WITH_SDL:BOOL=ON' "$build/CMakeCache.txt" && echo 1 || echo 0)
 before_rev=${BENCH_BEFORE:-}
 if [ -n "$before_rev" ]; then
@@ -49,7 +55,7 @@ if [ -n "$before_rev" ]; then
     git archive "$before_rev" | tar -x -C build-bench-before/src
     cmake -S build-bench-before/src -B build-bench-before -DCMAKE_BUILD_TYPE=Release -DKV_BENCH=ON \
         -DKV_TESTS=OFF > /dev/null
-    cmake --build build-bench-before -j"$(nproc)" > /dev/null
+    cmake --build build-bench-before -j"${BENCH_JOBS:-$(nproc)}" > /dev/null
 fi
 
 # ---- scratch directory and inputs -------------------------------------------
@@ -66,6 +72,9 @@ cleanup() {
     tmux -L "kvbench-$$" kill-server 2>/dev/null || true
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
     if [ "$keep" = 0 ]; then rm -rf "$scratch"; fi
+    if [ "$keep" = 0 ] && [ -n "${disk:-}" ]; then
+        rm -rf "$disk/out" "$disk/big.grp" "$disk/b200.grp" "$disk/inputs.stamp"
+    fi
 }
 trap cleanup EXIT
 ln -sfn "$root/$build/bin" "$scratch/bin"
@@ -80,7 +89,9 @@ if [ "$(cat inputs.stamp 2>/dev/null)" != "$stamp" ]; then
     bin/mkbench entries 1000000 e1m.grp
     bin/mkbench entries 10 e10.grp
     bin/mkbench big big.grp
+    bin/mkbench big b200.grp 200
     bin/mkbench tiles tiles.grp
+    bin/mkbench huge-tile huge.grp
     for n in 2500 5000 10000 20000 40000; do bin/mkbench empty-tiles $n empty-$n.grp; done
     ln -sf empty-10000.grp empty.grp
     bin/kvmake demo demo.grp
@@ -88,27 +99,40 @@ if [ "$(cat inputs.stamp 2>/dev/null)" != "$stamp" ]; then
 fi
 mkdir -p out
 
+# The same large items on the disk under the work tree.
+disk=${BENCH_DISK_DIR:-$root/$build/disk}
+mkdir -p "$disk/out"
+if [ "$(cat "$disk/inputs.stamp" 2>/dev/null)" != "$stamp" ]; then
+    echo "Writing the large items into $disk"
+    cp big.grp b200.grp "$disk/"
+    echo "$stamp" > "$disk/inputs.stamp"
+fi
+
 # ---- helpers ---------------------------------------------------------------
 
 report=$scratch/report.md
 : > "$report"
 say() { printf '%s\n' "$*" >> "$report"; }
 
-# hf NAME HYPERFINE-ARGUMENTS...: one hyperfine run of $runs runs, its summary
-# kept in NAME.csv; hf_short for commands of under 100 ms, which other jobs on
-# the machine disturb most: more runs, at no great cost
+# Every timing is one run of bench/pair_time: it takes hyperfine's options
+# and writes its CSV, but runs the commands in turn, round by round, so that
+# other jobs on the machine disturb each of them alike.
+timer=$scratch/bin/pair_time
+# hf NAME TIMER-ARGUMENTS...: one timed run of $runs runs, its summary kept in
+# NAME.csv; hf_short for commands of under 100 ms, which other jobs on the
+# machine disturb most: more runs, at no great cost
 hf() {
     local name=$1
     shift
-    echo "hyperfine: $name"
-    hyperfine -N --warmup 2 --runs "$runs" --export-csv "$name.csv" "$@" >/dev/null
+    echo "timing: $name"
+    "$timer" -N --warmup 2 --runs "$runs" --export-csv "$name.csv" "$@" >/dev/null
 }
 short_runs=$((runs < 40 ? 40 : runs))
 hf_short() {
     local name=$1
     shift
-    echo "hyperfine: $name"
-    hyperfine -N --warmup 3 --runs "$short_runs" --export-csv "$name.csv" "$@" >/dev/null
+    echo "timing: $name"
+    "$timer" -N --warmup 3 --runs "$short_runs" --export-csv "$name.csv" "$@" >/dev/null
 }
 # field NAME ROW COLUMN: a figure of row ROW (1 = first command) of NAME.csv
 field() {
@@ -141,101 +165,209 @@ cpu_seconds() {
     fi
 }
 
-# ---- kvpull of a 1 GiB item against dd -------------------------------------
+# ---- kvpull of a 200 MiB and a 1 GiB item against dd, on two filesystems ------
 
-big_offset=$((16#$(bin/kvlist big.grp | awk '$1 == "BIG.DAT" { print $2 }')))
-big_size=$((1 << 30))
-dd_command="dd if=../big.grp of=BIG.dd bs=1M iflag=skip_bytes,count_bytes skip=$big_offset count=$big_size status=none"
-cd out
-hf ../pull-big -n kvpull "../bin/kvpull ../big.grp BIG.DAT" -n dd "$dd_command"
-cmp BIG.DAT BIG.dd
-LD_PRELOAD=$root/$build/bench/libstdio_sizes.so ../bin/kvpull ../big.grp BIG.DAT 2> ../stdio-sizes.txt >/dev/null
-strace -c -e trace=read,write -o ../pull-big.strace ../bin/kvpull ../big.grp BIG.DAT >/dev/null
-rm -f BIG.DAT BIG.dd
-cd ..
-pull_ratio=$(ratio pull-big 1 2 median)
-pull_ratio_min=$(ratio pull-big 1 2 min)
-say "## kvpull of a 1 GiB item, against dd"
-say ""
-say "Input \`big.grp\`: a short text, then \`BIG.DAT\` of 1 GiB at offset $big_offset, in the"
-say "page cache; both write their copy into \`out/\` in the same directory. Run in \`out/\`:"
-say ""
-say '```'
-say "hyperfine -N --warmup 2 --runs $runs -n kvpull '../bin/kvpull ../big.grp BIG.DAT' \\"
-say "    -n dd '$dd_command'"
-say '```'
-say ""
-table pull-big
-say ""
-say "kvpull / dd: **$pull_ratio** on the medians, $pull_ratio_min on the minimums. The copies are"
-say "byte-identical (\`cmp\`)."
-say ""
-say "What kvpull spends beyond dd is its user time: the two copies of each 16 KiB piece"
-say "(stdio's buffer to the copy buffer, the copy buffer to stdio's), which the 16 KiB"
-say "pieces make part of the design; \`perf record\` puts them at about 7 % of its cycles,"
-say "the kernel's work being the same for both. On this shared machine the median ratio"
-say "has ranged from 1.08 to 1.21 between repeated runs (the minimums from 1.02 to 1.12)."
-say ""
-say "What kvpull asks of stdio (counted by \`LD_PRELOAD=build-bench/bench/libstdio_sizes.so\`):"
-say "\`$(cat stdio-sizes.txt)\`. What reaches the system beneath"
-say "(\`strace -c -e trace=read,write\`): $(awk '$NF == "read" { r = $4 } $NF == "write" { w = $4 } END { printf "%d reads and %d writes", r, w }' pull-big.strace)"
-say "for 1 GiB each way, i.e. blocks of 1 MiB."
-say ""
-target "kvpull of a 1 GiB item vs dd, page cache" "at most 1.15 x" \
-    "$pull_ratio x (min $pull_ratio_min x); every fread/fwrite at most $(sed 's/.*largest \([0-9]*\) bytes;.*/\1/' stdio-sizes.txt) bytes" \
-    "$(verdict "$pull_ratio" 1.15)"
+# fs_of DIR: the filesystem type under DIR, and what is mounted there
+fs_of() { df -PT "$1" | awk 'NR == 2 { print $2 }'; }
+mount_of() { df -P "$1" | awk 'NR == 2 { print $1 " on " $6 }'; }
 
-# ---- kvlist of 1,000,000 entries against the yardstick ----------------------
+# pull_copy NAME DIR FILE RUNS: kvpull of BIG.DAT from DIR/FILE against dd bs=1M
+# and the minimal C puller copying the same bytes, in DIR/out; each run writes
+# a new file (the old copies are removed and the disk's dirty pages written
+# out before it, untimed), as a first extraction does; the input is in the
+# page cache
+pull_copy() {
+    local name=$1 dir=$2 file=$3 copy_runs=$4
+    local offset size dd_cmd
+    offset=$((16#$(bin/kvlist "$dir/$file" | awk '$1 == "BIG.DAT" { print $2 }')))
+    size=$((16#$(bin/kvlist "$dir/$file" | awk '$1 == "BIG.DAT" { print $3 }')))
+    dd_cmd="dd if=../$file of=BIG.dd bs=1M iflag=skip_bytes,count_bytes skip=$offset count=$size status=none"
+    cat "$dir/$file" > /dev/null
+    echo "timing: $name"
+    (cd "$dir/out" && "$timer" -N --warmup 2 --runs "$copy_runs" --export-csv "$scratch/$name.csv" \
+        --prepare "rm -f BIG.DAT BIG.dd; sync -f ." \
+        -n kvpull "$scratch/bin/kvpull ../$file BIG.DAT" -n "dd bs=1M" "$dd_cmd" \
+        -n baseline_pull "$scratch/bin/baseline_pull ../$file BIG.DAT" > /dev/null
+     "$scratch/bin/kvpull" "../$file" BIG.DAT > /dev/null
+     $dd_cmd
+     cmp BIG.DAT BIG.dd
+     rm -f BIG.DAT BIG.dd)
+}
 
-bin/kvlist e1m.grp > out/kvlist.txt
-bin/baseline_list e1m.grp > out/baseline.txt
-cmp out/kvlist.txt out/baseline.txt
-hf_short list-1m --output=out/list.out -n kvlist "bin/kvlist e1m.grp" -n baseline_list "bin/baseline_list e1m.grp"
-list_ratio=$(ratio list-1m 1 2 median)
-list_ratio_min=$(ratio list-1m 1 2 min)
-say "## kvlist of 1,000,000 entries, against a minimal lister"
-say ""
-say "\`bench/baseline_list.c\` reads the directory in 1 MiB blocks, formats by hand and writes"
-say "1 MiB blocks; its output is byte-identical to kvlist's (\`cmp\`, $(wc -c < out/kvlist.txt) bytes)."
-say ""
-say '```'
-say "hyperfine -N --warmup 3 --runs $short_runs --output=out/list.out \\"
-say "    -n kvlist 'bin/kvlist e1m.grp' -n baseline_list 'bin/baseline_list e1m.grp'"
-say '```'
-say ""
-table list-1m
-say ""
-say "kvlist / minimal lister: **$list_ratio** on the medians, $list_ratio_min on the minimums."
-say ""
-target "kvlist of 1,000,000 entries to a file vs minimal C lister" "at most 5 x" \
-    "$list_ratio x (min $list_ratio_min x)" "$(verdict "$list_ratio" 5)"
+bench_pull_copies() {
+    local big_runs=$((runs < 10 ? runs : 10))
+    pull_copy pull-200-mem "$scratch" b200.grp "$runs"
+    pull_copy pull-1g-mem "$scratch" big.grp "$big_runs"
+    pull_copy pull-200-disk "$disk" b200.grp "$runs"
+    pull_copy pull-1g-disk "$disk" big.grp "$big_runs"
+    (cd out && strace -c -e trace=read,write -o ../pull-big.strace ../bin/kvpull ../big.grp BIG.DAT > /dev/null &&
+        rm -f BIG.DAT)
+    local mem_fs disk_fs
+    mem_fs=$(fs_of "$scratch")
+    disk_fs=$(fs_of "$disk")
+    say "## kvpull of a 200 MiB and a 1 GiB item, against dd"
+    say ""
+    say "Inputs \`b200.grp\` and \`big.grp\`: a short text, then \`BIG.DAT\` of 200 MiB or 1 GiB at"
+    say "offset 76 or 77, in the page cache. Each is copied by kvpull, by \`dd bs=1M\` and by"
+    say "\`bench/baseline_pull.c\` (the same search, then read() and write() of 1 MiB pieces),"
+    say "in turn, into \`out/\` beside the input, each run into a new file (\`--prepare\` removes"
+    say "the copies and writes out the filesystem's dirty pages before every run, untimed, so"
+    say "that no run pays for the one before it): once on the scratch directory"
+    say "(**$mem_fs**, $(mount_of "$scratch")) and once on the disk under the work tree"
+    say "(**$disk_fs**, $(mount_of "$disk"), \`$disk\`). For the 200 MiB item, in \`DIR/out\`:"
+    say ""
+    say '```'
+    say "bin/pair_time -N --warmup 2 --runs $runs --prepare 'rm -f BIG.DAT BIG.dd; sync -f .' \\"
+    say "    -n kvpull 'bin/kvpull ../b200.grp BIG.DAT' \\"
+    say "    -n 'dd bs=1M' 'dd if=../b200.grp of=BIG.dd bs=1M iflag=skip_bytes,count_bytes skip=76 count=209715200 status=none' \\"
+    say "    -n baseline_pull 'bin/baseline_pull ../b200.grp BIG.DAT'"
+    say '```'
+    say ""
+    local case name item fs runs_of
+    for case in "pull-200-mem:200 MiB:$mem_fs:$runs" "pull-1g-mem:1 GiB:$mem_fs:$big_runs" \
+                "pull-200-disk:200 MiB:$disk_fs:$runs" "pull-1g-disk:1 GiB:$disk_fs:$big_runs"; do
+        IFS=: read -r name item fs runs_of <<< "$case"
+        say "$item on $fs ($runs_of runs each):"
+        say ""
+        table "$name"
+        say ""
+        say "kvpull / dd: **$(ratio "$name" 1 2 median)** on the medians, $(ratio "$name" 1 2 min) on the minimums;"
+        say "kvpull / minimal puller: $(ratio "$name" 1 3 median). The copies are byte-identical (\`cmp\`)."
+        say ""
+        target "kvpull of a $item item vs dd bs=1M, $fs" "at most 1.0 x" \
+            "$(ratio "$name" 1 2 median) x (min $(ratio "$name" 1 2 min) x; minimal puller vs dd $(ratio "$name" 3 2 median) x)" \
+            "$(verdict "$(ratio "$name" 1 2 median)" 1.0)"
+    done
+    say "Nearly all of each copy is the kernel's: user time is a few milliseconds at most for"
+    say "all three, so kvpull, dd and the minimal puller differ by what other jobs on the machine"
+    say "do to them: they are at parity, and a limit of 1.0 x is met or missed by that noise"
+    say "(when this benchmark was written, two full runs on this machine gave medians of kvpull /"
+    say "dd from 0.89 to 1.02 over the four copies, and of the minimal puller / dd from 0.90 to"
+    say "1.04). What reaches the system for the 1 GiB item (\`strace -c -e trace=read,write\`,"
+    say "the libraries' loading included):"
+    say "$(awk '$NF == "read" { r = $4 } $NF == "write" { w = $4 } END { printf "%d reads and %d writes", r, w }' pull-big.strace),"
+    say "i.e. pieces of 1 MiB, as dd's."
+    say ""
+}
 
-# ---- kvpull of the last entry against kvlist to /dev/null --------------------
+# ---- kvlist of 1,000,000 entries against a minimal lister ----------------------
 
-cd out
-hf_short ../pull-last -n kvpull "../bin/kvpull ../e1m.grp LAST.DAT" -n kvlist "../bin/kvlist ../e1m.grp"
-strace -e trace=openat,read,lseek -o ../pull-last.strace ../bin/kvpull ../e1m.grp LAST.DAT >/dev/null
-cd ..
-last_ratio=$(ratio pull-last 1 2 median)
-last_ratio_min=$(ratio pull-last 1 2 min)
-group_fd=$(awk -F'= ' '/e1m.grp/ { print $NF; exit }' pull-last.strace)
-last_reads=$(grep -c "^read($group_fd," pull-last.strace || true)
-last_seeks=$(grep -c "^lseek($group_fd," pull-last.strace || true)
-say "## kvpull of the last of 1,000,000 entries, against kvlist to /dev/null"
-say ""
-say '```'
-say "cd out; hyperfine -N --warmup 3 --runs $short_runs -n kvpull '../bin/kvpull ../e1m.grp LAST.DAT' \\"
-say "    -n kvlist '../bin/kvlist ../e1m.grp'"
-say '```'
-say ""
-table pull-last
-say ""
-say "kvpull / kvlist: **$last_ratio** on the medians, $last_ratio_min on the minimums. One pass:"
-say "\`strace -e trace=read,lseek\` shows $last_reads reads and $last_seeks seeks of the archive for its"
-say "$(( $(wc -c < e1m.grp) / 1048576 )) MiB (directory of $((16 * 1000001 / 1048576)) MiB read in 1 MiB blocks, once, then the item)."
-say ""
-target "kvpull of the last of 1,000,000 entries vs kvlist to /dev/null" "at most 1 x" \
-    "$last_ratio x (min $last_ratio_min x), one pass" "$(verdict "$last_ratio" 1)"
+bench_list_1m() {
+    bin/kvlist e1m.grp > out/kvlist.txt
+    bin/baseline_list e1m.grp > out/baseline.txt
+    cmp out/kvlist.txt out/baseline.txt
+    hf_short list-1m -n kvlist "bin/kvlist e1m.grp" -n baseline_list "bin/baseline_list e1m.grp"
+    strace -e trace=openat,read,write -o list-1m.strace bin/kvlist e1m.grp > /dev/null
+    local fd reads writes
+    fd=$(awk -F'= ' '/e1m.grp/ { print $NF; exit }' list-1m.strace)
+    reads=$(grep -c "^read($fd," list-1m.strace || true)
+    writes=$(grep -c '^write(1,' list-1m.strace || true)
+    local list_ratio list_ratio_min
+    list_ratio=$(ratio list-1m 1 2 median)
+    list_ratio_min=$(ratio list-1m 1 2 min)
+    say "## kvlist of 1,000,000 entries to /dev/null, against a minimal lister"
+    say ""
+    say "\`bench/baseline_list.c\` is the plainest fast lister: read() of the directory in 64 KiB"
+    say "blocks, each line formatted by hand (the name by fixed copies, the hex columns by a few"
+    say "word operations, no branch on the value), write() of 64 KiB blocks (1 MiB blocks made"
+    say "it about 9 % slower here). Its output is byte-identical to kvlist's (\`cmp\`,"
+    say "$(wc -c < out/kvlist.txt) bytes)."
+    say ""
+    say '```'
+    say "bin/pair_time -N --warmup 3 --runs $short_runs --output=/dev/null \\"
+    say "    -n kvlist 'bin/kvlist e1m.grp' -n baseline_list 'bin/baseline_list e1m.grp'"
+    say '```'
+    say ""
+    table list-1m
+    say ""
+    say "kvlist / minimal lister: **$list_ratio** on the medians, $list_ratio_min on the minimums."
+    say "kvlist's system calls (\`strace -e trace=read,write\`): $reads reads of the archive for its"
+    say "$((16 * 1000001)) bytes of head and directory (64 KiB each) and $writes writes of"
+    say "$(wc -c < out/kvlist.txt) bytes to standard output (64 KiB each but the last)."
+    say ""
+    target "kvlist of 1,000,000 entries to /dev/null vs minimal C lister" "at most 2.5 x" \
+        "$list_ratio x (min $list_ratio_min x); $reads reads, $writes writes" "$(verdict "$list_ratio" 2.5)"
+}
+
+# ---- kvpull of the last entry against a minimal puller ---------------------------
+
+bench_pull_last() {
+    cd out
+    hf_short ../pull-last -n kvpull "../bin/kvpull ../e1m.grp LAST.DAT" \
+        -n baseline_pull "../bin/baseline_pull ../e1m.grp LAST.DAT"
+    ../bin/baseline_pull ../e1m.grp LAST.DAT > /dev/null
+    mv LAST.DAT LAST.min
+    strace -e trace=openat,read,lseek -o ../pull-last.strace ../bin/kvpull ../e1m.grp LAST.DAT >/dev/null
+    cmp LAST.DAT LAST.min
+    rm -f LAST.DAT LAST.min
+    cd ..
+    local last_ratio last_ratio_min group_fd last_reads last_seeks
+    last_ratio=$(ratio pull-last 1 2 median)
+    last_ratio_min=$(ratio pull-last 1 2 min)
+    group_fd=$(awk -F'= ' '/e1m.grp/ { print $NF; exit }' pull-last.strace)
+    last_reads=$(grep -c "^read($group_fd," pull-last.strace || true)
+    last_seeks=$(grep -c "^lseek($group_fd," pull-last.strace || true)
+    say "## kvpull of the last of 1,000,000 entries, against a minimal puller"
+    say ""
+    say "\`bench/baseline_pull.c\` does the same search (read() of the directory in 64 KiB blocks,"
+    say "the same name rule) and copy (read() and write() of 1 MiB pieces) and prints the same"
+    say "lines; the copies are byte-identical (\`cmp\`). In \`out/\`:"
+    say ""
+    say '```'
+    say "bin/pair_time -N --warmup 3 --runs $short_runs -n kvpull '../bin/kvpull ../e1m.grp LAST.DAT' \\"
+    say "    -n baseline_pull '../bin/baseline_pull ../e1m.grp LAST.DAT'"
+    say '```'
+    say ""
+    table pull-last
+    say ""
+    say "kvpull / minimal puller: **$last_ratio** on the medians, $last_ratio_min on the minimums."
+    say "One pass: \`strace -e trace=read,lseek\` shows $last_reads reads and $last_seeks seeks of the archive for its"
+    say "$(( $(wc -c < e1m.grp) / 1048576 )) MiB: the header, the directory of $((16 * 1000000 / 1048576)) MiB in 64 KiB blocks, once,"
+    say "then the item (the seeks: position checks, and the one to the item)."
+    say ""
+    target "kvpull of the last of 1,000,000 entries vs minimal C puller" "at most 2.5 x" \
+        "$last_ratio x (min $last_ratio_min x), one pass" "$(verdict "$last_ratio" 2.5)"
+}
+
+# ---- kvshow without a screen against kvlist ---------------------------------------
+
+bench_kvshow_no_screen() {
+    # no display and no controlling terminal: "can't open screen", status 5
+    local run="env -u DISPLAY -u WAYLAND_DISPLAY setsid -w"
+    local status=0
+    $run bin/kvshow demo.grp > no-screen.out 2>&1 || status=$?
+    hf_short no-screen -i -n kvshow "$run bin/kvshow demo.grp" -n kvlist "$run bin/kvlist demo.grp"
+    strace -f -e trace=openat -o no-screen.strace $run bin/kvshow demo.grp > /dev/null 2>&1 || true
+    local libraries ratio_ns
+    libraries=$(grep -v ENOENT no-screen.strace | grep -o '"[^"]*\.so[^"]*"' | grep -v ld.so.cache |
+                sed 's/"//g; s,.*/,,' | sort -u | tr '\n' ' ')
+    ratio_ns=$(ratio no-screen 1 2 median)
+    say "## kvshow with no display and no terminal, against kvlist"
+    say ""
+    say "Both on the demo archive, without \`DISPLAY\` or \`WAYLAND_DISPLAY\` and, by \`setsid\`,"
+    say "without a controlling terminal: kvshow prints its banner, finds the palette and ends with"
+    say "\"can't open screen\" (here: status $status, \`$(tail -1 no-screen.out)\`); kvlist lists the archive."
+    say ""
+    say '```'
+    say "bin/pair_time -N --warmup 3 --runs $short_runs -i \\"
+    say "    -n kvshow '$run bin/kvshow demo.grp' -n kvlist '$run bin/kvlist demo.grp'"
+    say '```'
+    say ""
+    table no-screen
+    say ""
+    say "kvshow / kvlist: **$ratio_ns** on the medians, $(ratio no-screen 1 2 min) on the minimums. Shared libraries"
+    say "kvshow opens on the way (\`strace -f -e trace=openat\`): $libraries(no SDL, X11,"
+    say "Wayland or sound library: the window's libraries are loaded only when a window is to open)."
+    say ""
+    target "kvshow with no display and no terminal (status $status) vs kvlist, demo archive" "at most 1.5 x" \
+        "$ratio_ns x (min $(ratio no-screen 1 2 min) x); libraries: $libraries" \
+        "$( [ "$status" = 5 ] && verdict "$ratio_ns" 1.5 || echo "**not met** (status $status)")"
+}
+
+bench_pull_copies
+bench_list_1m
+bench_pull_last
+bench_kvshow_no_screen
 
 # ---- kvshow -sa32767 over 10,000 empty tile files ---------------------------
 
@@ -275,8 +407,9 @@ say "  from the 128th on (10,000 - 127 = 9,873); the first at offset $scan_first
 say "  tile file 128 (expected $expected_first), so the first 127 files were passed unread;"
 say "  other positioned reads of the archive: $scan_other"
 say "- other reads of the archive: $scan_reads, and $scan_seeks seeks, from open to close: the"
-say "  walk's buffered 4 KiB blocks of its $((16 * 10002)) bytes of head and directory ($walk_blocks"
-say "  blocks) and the header and palette look-ups before it. None is made for a tile file."
+say "  walk's 64 KiB blocks of its $((16 * 10002)) bytes of head and directory (through the"
+say "  stream's 4 KiB buffer, two or three reads each) and the header and palette look-ups"
+say "  before it. None is made for a tile file."
 say "- key waits: $scan_waits"
 say ""
 say "A positioned read is the seek and the read in one system call, and it leaves the"
@@ -286,20 +419,22 @@ say "tables through the stream, then the stream put back and its directory block
 say "24,736 reads and 19,749 seeks for this run. Where there is no positioned read (Windows,"
 say "a stream without a descriptor) the tables are read through the stream as before."
 say ""
+# the seeks, none per file: the seekable check, the search's position check
+# and its seek back behind the palette's entry, the palette's seek, the walk's
 scan_ok=$([ "$scan_preads" = 9873 ] && [ "$scan_first" = "$expected_first" ] && [ "$scan_waits" = 0 ] &&
-          [ "$scan_reads" -le $((walk_blocks + 8)) ] && [ "$scan_seeks" -le 4 ] && echo met || echo "**not met**")
+          [ "$scan_reads" -le $((walk_blocks + 8)) ] && [ "$scan_seeks" -le 6 ] && echo met || echo "**not met**")
 target "kvshow -sa32767, 10,000 empty tile files: reads" "127 files unread, then 1 seek + 1 table read each, no key wait" \
     "$scan_preads pread64 of 2048 bytes (seek and read in one call), first at the 128th file; $scan_reads reads and $scan_seeks seeks in all, none per file; $scan_waits key waits" \
     "$scan_ok"
 
 scan_runs=$((runs < 30 ? 30 : runs))  # runs of 15 to 150 ms: cheap, and noisy
-echo "hyperfine: scan"
-hyperfine -N --warmup 2 --runs "$scan_runs" --export-csv scan.csv \
+echo "timing: scan"
+"$timer" -N --warmup 2 --runs "$scan_runs" --export-csv scan.csv \
     -L n 2500,5000,10000,20000,40000 "bin/kvshow_memory 0 -sa32767 empty-{n}.grp" > /dev/null
-say "Time against the number of entries (one hyperfine run):"
+say "Time against the number of entries (one timed run):"
 say ""
 say '```'
-say "hyperfine -N --warmup 2 --runs $scan_runs -L n 2500,5000,10000,20000,40000 'bin/kvshow_memory 0 -sa32767 empty-{n}.grp'"
+say "bin/pair_time -N --warmup 2 --runs $scan_runs -L n 2500,5000,10000,20000,40000 'bin/kvshow_memory 0 -sa32767 empty-{n}.grp'"
 say '```'
 say ""
 say "| tile files | median | min | max | table reads | per added file, medians | per added file, minimums |"
@@ -336,6 +471,76 @@ say ""
 target "kvshow -sa32767 scan time against entries" "linear" \
     "µs per added tile file (minimums):$min_slopes; (medians):$slopes" "$linear"
 
+# ---- kvexport of 1,024 tiles against libpng ---------------------------------------
+
+say "## kvexport of 1,024 tiles, against a minimal libpng exporter"
+say ""
+if [ -x bin/baseline_png ]; then
+    rm -rf out/kvexport out/libpng
+    mkdir -p out/kvexport out/libpng
+    cd out
+    hf ../export-tiles -n kvexport "../bin/kvexport ../tiles.grp kvexport" \
+        -n libpng "../bin/baseline_png ../tiles.grp libpng"
+    # the same pictures, decoded by netpbm, file by file
+    differ=0
+    for f in libpng/*.png; do
+        pngtopam "$f" > a.pam
+        pngtopam "kvexport/${f#libpng/}" > b.pam
+        cmp -s a.pam b.pam || differ=$((differ + 1))
+    done
+    rm -f a.pam b.pam
+    images=$(ls libpng | wc -l)
+    kvexport_bytes=$(cat kvexport/*.png | wc -c)
+    libpng_bytes=$(cat libpng/*.png | wc -c)
+    cd ..
+    export_ratio=$(ratio export-tiles 1 2 median)
+    export_ratio_min=$(ratio export-tiles 1 2 min)
+    say "\`bench/baseline_png.c\` reads each tile in one piece and hands its rows to libpng at zlib's"
+    say "level 6 with filter type 0, as kvexport writes them; it writes no index and no"
+    say "temporary names. Run in \`out/\`:"
+    say ""
+    say '```'
+    say "../bin/pair_time -N --warmup 2 --runs $runs -n kvexport '../bin/kvexport ../tiles.grp kvexport' \\"
+    say "    -n libpng '../bin/baseline_png ../tiles.grp libpng'"
+    say '```'
+    say ""
+    table export-tiles
+    say ""
+    say "kvexport / libpng: **$export_ratio** on the medians, $export_ratio_min on the minimums."
+    say "$images images each; decoded by \`pngtopam\`, $differ differ. Bytes written: kvexport"
+    say "$kvexport_bytes (and index.csv), libpng $libpng_bytes."
+    say ""
+    target "kvexport of 1,024 tiles vs minimal libpng exporter" "at most 1.2 x" \
+        "$export_ratio x (min $export_ratio_min x); $differ of $images pictures differ" \
+        "$([ "$differ" = 0 ] && verdict "$export_ratio" 1.2 || echo "**not met**")"
+else
+    say "pending: \`bin/baseline_png\` was not built (no libpng; \`apt-get install libpng-dev\`)."
+    target "kvexport of 1,024 tiles vs minimal libpng exporter" "at most 1.2 x" "pending (no libpng)" "pending"
+fi
+say ""
+
+# kvexport's peak against the number and size of its tiles
+say "kvexport's peak memory (maximum resident set, \`/usr/bin/time -f %M\`, KiB), with \`--sheet\`:"
+say ""
+say "| input | tiles | KiB |"
+say "|---|---|---:|"
+export_peak=0
+mkdir -p out/peak
+for input in "demo.grp:12, up to 400 x 250" "tiles.grp:1,024, up to 320 x 200" \
+             "huge.grp:1 of 32767 x 32767 (1 GiB of pixels)"; do
+    kib=$(/usr/bin/time -f %M bin/kvexport --sheet "${input%%:*}" out/peak 2>&1 >/dev/null | tail -1)
+    say "| \`${input%%:*}\` | ${input#*:} | $kib |"
+    [ "$kib" -gt "$export_peak" ] && export_peak=$kib
+done
+rm -rf out/peak
+say ""
+say "A tile of up to 16 MiB of pixels is read whole; a larger one in bands of rows of at most"
+say "16 MiB, so the peak grows with a tile's size up to that band and no further, and not at"
+say "all with the number of tiles."
+say ""
+target "kvexport peak memory" "under 32 MiB, flat in the number and size of tiles" \
+    "at most $export_peak KiB (demo, 1,024 tiles, one 32767 x 32767 tile)" "$(verdict "$export_peak" 32767)"
+
 # ---- peak memory ----------------------------------------------------------------
 
 bin/kvpull tiles.grp TILES003.ART > /dev/null
@@ -360,6 +565,7 @@ done <<EOF
 ../bin/kvlist ../empty.grp
 ../bin/kvpull ../e10.grp LAST.DAT
 ../bin/kvpull ../e1m.grp LAST.DAT
+../bin/kvpull ../b200.grp BIG.DAT
 ../bin/kvpull ../big.grp BIG.DAT
 ../bin/kvpull ../tiles.grp TILES003.ART
 ../bin/kvpull ../empty.grp T0009999.ART
@@ -368,16 +574,20 @@ done <<EOF
 ../bin/tilelist ../big.grp
 ../bin/tilelist ../TILES003.ART
 ../bin/tilelist ../T0009999.ART
+env -u DISPLAY -u WAYLAND_DISPLAY setsid -w ../bin/kvshow ../demo.grp
+env -u DISPLAY -u WAYLAND_DISPLAY setsid -w ../bin/kvshow ../empty.grp
 EOF
 rm -f BIG.DAT
 cd ..
 say ""
-say "The buffers are static and sized at build time (kvpull: one 16 KiB copy buffer and two"
-say "1 MiB stdio buffers; kvlist: a 64 KiB input and a 16 KiB output buffer), so no input can"
-say "raise the peak beyond them: an input of a few KiB touches less of them, any input of"
-say "more than 1 MiB touches all, whether it holds 10 entries or 1,000,000."
+say "The buffers are static and sized at build time (the group module: one 64 KiB block of"
+say "entries; kvlist: a 64 KiB input buffer, a 64 KiB block of lines and a 64 KiB standard"
+say "output buffer; kvpull: one 1 MiB copy buffer, its streams unbuffered, or a 64 KiB buffer"
+say "for a pipe), so no input can raise the peak beyond them: an input of a few KiB touches"
+say "less of them, a larger one touches all, whether it holds 10 entries or 1,000,000. The"
+say "kvshow runs end with \"can't open screen\" (no display, no terminal), after the palette."
 say ""
-target "peak memory of kvlist, kvpull, tilelist" "below 8 MiB, independent of the entries" \
+target "peak memory of kvlist, kvpull, tilelist, kvshow" "below 8 MiB, independent of the entries" \
     "at most $peak KiB over all inputs above" "$(verdict "$peak" 8191)"
 
 # ---- kvshow in the terminal -------------------------------------------------------
@@ -396,9 +606,10 @@ sock=kvbench-$$
 rm -f term.done term.strace
 # no display in there, so it is the terminal even on a desktop
 tmux -L "$sock" -f /dev/null new-session -d -c "$scratch" -x 330 -y 110 \
-    "env -u DISPLAY -u WAYLAND_DISPLAY strace -o term.strace -e trace=openat,read,write,poll bin/kvshow demo.grp > /dev/null; touch term.done"
+    "env -u DISPLAY -u WAYLAND_DISPLAY strace -o term.strace -e trace=openat,read,write bin/kvshow demo.grp > /dev/null; touch term.done"
 demo_frames=$(grep -c '^frame ' frames-demo.log)
-for i in $(seq 1 100); do grep -q '^poll(' term.strace 2>/dev/null && break; sleep 0.1; done
+# the first tile is out once the black picture and it are: two frames in synchronized output
+for i in $(seq 1 100); do [ "$(grep -c '^write.*33\[?2026h' term.strace 2>/dev/null)" -ge 2 ] && break; sleep 0.1; done
 for i in $(seq 1 "$demo_frames"); do
     tmux -L "$sock" send-keys Space
     sleep 0.3
@@ -406,13 +617,13 @@ done
 for i in $(seq 1 100); do [ -e term.done ] && break; sleep 0.1; done
 tmux -L "$sock" kill-server 2>/dev/null || true
 tty_fd=$(awk -F'= ' '/"\/dev\/tty"/ && $NF + 0 > 0 { fd = $NF } END { print fd }' term.strace)
-# per key wait: the writes since the last one (the first also holds the mode switch's two)
+# the writes before each read of the terminal: the first read is its reply to the query
 awk -v fd="$tty_fd" '
     index($0, "write(" fd ",") == 1 { n++; split($0, r, "= "); sizes = sizes (sizes == "" ? "" : " + ") r[2] }
-    index($0, "poll(") == 1 { k++; printf "frame %d: %d writes (%s bytes)\n", k, n, sizes; n = 0; sizes = "" }
+    index($0, "read(" fd ",") == 1 { k++; printf "read %d: %d writes before it (%s bytes)\n", k, n, sizes; n = 0; sizes = "" }
 ' term.strace > term-writes.txt
-frame_writes_max=$(awk 'NR > 1 { if ($3 > m) m = $3 } END { print m + 0 }' term-writes.txt)
-first_writes=$(awk 'NR == 1 { print $3 }' term-writes.txt)
+frame_writes_max=$(awk 'NR > 2 { if ($3 > m) m = $3 } END { print m + 0 }' term-writes.txt)
+first_writes=$(awk 'NR <= 2 { printf "%s", $3 }' term-writes.txt)
 say "## kvshow in the terminal"
 say ""
 say "\`bin/frame_bytes\` runs kvshow on the in-memory screen and passes every frame through the"
@@ -443,25 +654,40 @@ say ""
 say "The real kvshow in a tmux terminal of 330 x 110 cells, keys sent with \`tmux send-keys\`:"
 say ""
 say '```'
-say "strace -o term.strace -e trace=openat,read,write,poll bin/kvshow demo.grp"
+say "strace -o term.strace -e trace=openat,read,write bin/kvshow demo.grp"
 say '```'
 say ""
-say "Writes to the terminal before each key wait:"
+say "Writes to the terminal before each read of it:"
 say ""
 say '```'
 cat term-writes.txt >> "$report"
 say '```'
 say ""
-say "The first key wait follows the mode switch's two writes (alternate screen, black"
-say "picture); every frame is one write of exactly the bytes \`frame_bytes\` counts."
+say "The mode switch writes the alternate screen and the query of what the terminal can show,"
+say "then reads the reply; then the wheel mode off, the black picture and the first tile come"
+say "before the first key; every frame is one write of exactly the bytes \`frame_bytes\` counts."
 say ""
-terminal_ok=$([ "$frame_writes_max" = 1 ] && [ "$first_writes" = 3 ] &&
+terminal_ok=$([ "$frame_writes_max" = 1 ] && [ "$first_writes" = 23 ] &&
               grep -q 'redundant colour codes 0, cells written beyond the changed ones 0' frames-tiles.txt &&
               grep -q 'redundant colour codes 0, cells written beyond the changed ones 0' frames-demo-full.txt &&
               echo met || echo "**not met**")
 target "kvshow terminal: writes and colour codes per frame" "1 write, no code already in force, only changed cells" \
     "$frame_writes_max write per frame; 0 redundant codes; 0 unchanged cells written; demo: $(summary frames-demo.txt | sed 's/;.*//')" \
     "$terminal_ok"
+
+say "### Mode by mode"
+say ""
+say "The picture as each mode draws it (\`bin/frame_bytes -mode MODE -cells COLSxROWS [-cell WxH]\`,"
+say "on the in-memory screen as above, every key the space bar): the bytes of each frame of the"
+say "demo archive, and the time from a key to the frame's bytes, which is the viewer drawing the"
+say "next tile and then the encoder (the first tile, which no key comes before, not counted)."
+say "Half blocks at 320 x 100 cells are 1:1; smaller terminals scale them down and write the"
+say "status line as text. Sixel and kitty images are the largest 4:3 picture within the cells"
+say "(sixel keeps the last row free); kitty images are zlib-compressed RGB, so they take more"
+say "time than sixel's run-length bands."
+say ""
+"$root/bench/terminal_modes.sh" bin demo.grp >> "$report"
+say ""
 
 # ---- idle CPU -----------------------------------------------------------------
 
@@ -518,26 +744,27 @@ say ""
 # ---- before and after -------------------------------------------------------------
 
 if [ -n "$before_rev" ]; then
+    big_offset=$((16#$(bin/kvlist big.grp | awk '$1 == "BIG.DAT" { print $2 }')))
+    dd_command="dd if=../big.grp of=BIG.dd bs=1M iflag=skip_bytes,count_bytes skip=$big_offset count=$((1 << 30)) status=none"
     cd out
-    hf ../was-pull-big -n before "../before/kvpull ../big.grp BIG.DAT" -n after "../bin/kvpull ../big.grp BIG.DAT" \
-        -n dd "$dd_command"
+    hf ../was-pull-big --prepare "rm -f BIG.DAT BIG.dd" -n before "../before/kvpull ../big.grp BIG.DAT" \
+        -n after "../bin/kvpull ../big.grp BIG.DAT" -n dd "$dd_command"
     hf_short ../was-pull-last -n before "../before/kvpull ../e1m.grp LAST.DAT" -n after "../bin/kvpull ../e1m.grp LAST.DAT"
     rm -f BIG.DAT BIG.dd
     cd ..
-    hf_short was-list -n before "before/kvlist e1m.grp" -n after "bin/kvlist e1m.grp" -n baseline_list "bin/baseline_list e1m.grp" \
-        --output=out/list.out
+    hf_short was-list -n before "before/kvlist e1m.grp" -n after "bin/kvlist e1m.grp" -n baseline_list "bin/baseline_list e1m.grp"
     hf_short was-scan -n before "before/kvshow_memory 0 -sa32767 empty.grp" -n after "bin/kvshow_memory 0 -sa32767 empty.grp"
     strace -c -e trace=read,pread64,lseek -o was-scan.strace before/kvshow_memory 0 -sa32767 empty.grp > /dev/null 2>&1
     calls() { awk -v name="$2" '$NF == name { print $4 }' "$1"; }
     say "## Before and after"
     say ""
     say "The programs of revision \`$before_rev\` (\`before/\`, built the same way) against the current"
-    say "ones, each group in one hyperfine run; ratios are to the current program. The commands"
+    say "ones, each group in one timed run; ratios are to the current program. The commands"
     say "are those of the sections above, with \`before/\` for the earlier programs."
     say ""
     for group in "was-pull-big:kvpull of the 1 GiB item (in out/)" \
                  "was-pull-last:kvpull of the last of 1,000,000 entries (in out/)" \
-                 "was-list:kvlist of 1,000,000 entries to a file" \
+                 "was-list:kvlist of 1,000,000 entries to /dev/null" \
                  "was-scan:kvshow -sa32767 over 10,000 empty tile files"; do
         say "${group#*:}:"
         say ""
@@ -560,21 +787,25 @@ fi
     echo ""
     echo "Written by \`bench/run.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'); run it again to refresh every figure."
     echo "Absolute times on shared machines are noisy, so the figures quoted are ratios of"
-    echo "programs timed side by side in one hyperfine run ($runs runs each after 2 warm-ups, and"
-    echo "$short_runs after 3 for commands of under 100 ms; medians, with min and max in the tables)."
+    echo "programs timed side by side in one run of \`bench/pair_time\`, which runs the commands in"
+    echo "turn, round by round, so that other jobs disturb them alike ($runs rounds after 2 warm-up"
+    echo "rounds, and $short_runs after 3 for commands of under 100 ms; medians, with min and max in"
+    echo "the tables)."
     echo ""
     echo "Machine: $(lscpu | sed -n 's/^Model name: *//p' | head -1), \`nproc\` $(nproc) (sold as 2 cores"
     echo "and shared with other jobs), Linux $(uname -r), glibc $(ldd --version | head -1 | awk '{ print $NF }'),"
-    echo "$(g++ --version | head -1), $(hyperfine --version). Build: \`$build/\`, Release. Inputs in \`$scratch\`"
+    echo "$(g++ --version | head -1), $(dd --version | head -1). Build: \`$build/\`, Release. Inputs in \`$scratch\`"
     echo "(\`bin\` there links to \`$build/bin\`), written by \`bench/mkbench.cpp\`:"
     echo ""
     echo "| file | what | bytes |"
     echo "|---|---|---:|"
     echo "| \`e1m.grp\` | 1,000,000 entries of 0 to 63 bytes, the last \`LAST.DAT\` of 4 KiB | $(wc -c < e1m.grp) |"
     echo "| \`e10.grp\` | the same with 10 entries | $(wc -c < e10.grp) |"
-    echo "| \`big.grp\` | a short text and \`BIG.DAT\` of 1 GiB | $(wc -c < big.grp) |"
+    echo "| \`big.grp\` | a short text and \`BIG.DAT\` of 1 GiB (also in \`$disk\`) | $(wc -c < big.grp) |"
+    echo "| \`b200.grp\` | a short text and \`BIG.DAT\` of 200 MiB (also in \`$disk\`) | $(wc -c < b200.grp) |"
     echo "| \`empty-10000.grp\` | \`palette.dat\` and 10,000 tile files with every slot empty (also 2,500 to 40,000) | $(wc -c < empty-10000.grp) |"
     echo "| \`tiles.grp\` | \`palette.dat\` and 1,024 tiles of varied sizes up to 320 x 200 in 4 tile files | $(wc -c < tiles.grp) |"
+    echo "| \`huge.grp\` | \`palette.dat\` and one tile of 32767 x 32767, its first 64 MiB of pixels present | $(wc -c < huge.grp) |"
     echo "| \`demo.grp\` | the demo archive (\`kvmake demo\`) | $(wc -c < demo.grp) |"
     echo ""
     echo "## Targets"
@@ -586,28 +817,33 @@ fi
     cat <<'EOF'
 ## What the programs do for these figures
 
-Every output byte is as before; only the way to it changed.
+Every output byte, status and file is as before; only the way to it changed.
 
-- kvlist: the archive stream has a 64 KiB stdio buffer (static, `setvbuf`), so the
-  directory comes in 64 KiB blocks rather than 4 KiB ones, still through two buffered
-  reads per entry. Around them a line costs a few instructions: the name is
-  right-aligned by a fixed 12-byte fill and a fixed 12-byte copy (plain moves; what
-  spills past the name field is overwritten by the columns after it), and each hex
-  column is eight fixed steps, its length from the leading zero bits. Before, the
-  variable-length `memset` and `memcpy` of the name and the blank fill of the hex
-  loop were library calls on every line. Lines still go out in 16 KiB blocks.
-- group module: those two reads per entry are `fread_unlocked` where the C library is
-  glibc (plain `fread` elsewhere): a group stream is never shared between threads.
-- kvpull: the archive and the output file have 1 MiB stdio buffers (static), so the
-  system sees 1 MiB reads and writes while every `fread` and `fwrite` of the copy
-  still asks for at most 16384 bytes through the one 16 KiB copy buffer. Peak memory
-  stays at about 3.5 MiB.
+- group module: the walk and the search read the directory in blocks of 4,096 entries
+  (64 KiB, one `fread` each, into one static buffer), never past the entry count;
+  each entry is taken from the block, and only an entry of which all 16 bytes
+  arrived counts. A block that comes short ends the directory after its whole
+  entries, at the end of the file or, told apart by the stream's error flag, at a
+  failed read. The search puts the stream back just behind its match (one seek
+  back within the block); on a pipe, which cannot seek, it reads one entry at a
+  time instead. The header is one read of 16 bytes.
+- kvlist: the archive stream's 64 KiB stdio buffer makes each block one read() of
+  the file; lines are gathered in 64 KiB blocks and standard output has a buffer of
+  the same size, so each block is one write(). A line costs a few instructions: the
+  name is right-aligned by a fixed 12-byte fill and a fixed 12-byte copy, and each hex
+  column is made in one go from the eight nibbles spread into a word, the leading
+  zeros turned to blanks by a mask, without a branch on the value.
+- kvpull: the copy goes in pieces of 1 MiB, one read() of the archive and one
+  write() of the output per piece, both streams unbuffered (a pipe keeps a 64 KiB
+  buffer, since the search reads it entry by entry). The search reads the directory
+  in the module's blocks, straight into its buffer.
 - kvshow: a tile file's tables are one positioned read (`pread`) that leaves the
   directory walk's stream where it stands, and the browser puts that stream back only
   when something was read through it (a drawn tile, an export), so a browsed tile
   file with nothing to draw costs exactly one system call and the walk never reads a
   directory block twice. Where there is no positioned read (Windows, a stream
-  without a descriptor) the tables are read through the stream as before.
+  without a descriptor) the tables are read through the stream as before. The
+  window's libraries are loaded only when a window is about to open.
 - kvshow's terminal picture needed nothing: its encoder already gathers a frame in
   one buffer (one write), sends only the cells that changed and no colour in force.
 EOF

@@ -16,6 +16,12 @@ FILE *open_input_file(const char *path)
     return stream;
 }
 
+int is_directory(const char *path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 int finish_output(const char *program, int status)
 {
     if (fflush(stdout) != 0 || ferror(stdout)) {

@@ -4,28 +4,75 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
+#include <langinfo.h>
+#include <strings.h>
 #include <unistd.h>
+
+#include "shown_name.h"
 
 long read_at(FILE *stream, unsigned char *buffer, size_t count, int64_t at)
 {
     int fd = fileno(stream);
     if (fd < 0)
-        return -1;
+        return READ_AT_NONE;
     size_t got = 0;
     while (got < count) {
         ssize_t n = pread(fd, buffer + got, count - got, static_cast<off_t>(at) + got);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && got == 0)
-            return -1;
-        if (n <= 0)
+        if (n < 0 && got == 0 && (errno == ESPIPE || errno == EINVAL || errno == EBADF))
+            return READ_AT_NONE;  // not a file that can be read at a position
+        if (n < 0)
+            return READ_AT_FAILED;
+        if (n == 0)
             break;  // the end of the file, where fread would stop too
         got += static_cast<size_t>(n);
     }
     return static_cast<long>(got);
+}
+
+int can_seek(FILE *stream)
+{
+    return lseek(fileno(stream), 0, SEEK_CUR) >= 0;
+}
+
+namespace {
+
+// The user's character set from the environment (LC_ALL, LC_CTYPE, LANG),
+// without leaving the program's own locale changed: numbers and everything
+// else keep printing as in the C locale.
+int locale_is_utf8()
+{
+    const char *current = setlocale(LC_CTYPE, NULL);
+    char saved[256] = "C";
+    if (current != NULL && strlen(current) < sizeof saved)
+        strcpy(saved, current);
+    int utf8 = 0;
+    if (setlocale(LC_CTYPE, "") != NULL) {
+        const char *codeset = nl_langinfo(CODESET);
+        utf8 = strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0;
+    }
+    setlocale(LC_CTYPE, saved);
+    return utf8;
+}
+
+}  // namespace
+
+int names_on(FILE *stream)
+{
+    if (!isatty(fileno(stream)))
+        return NAMES_RAW;
+    return locale_is_utf8() ? NAMES_UTF8 : NAMES_ASCII;
+}
+
+int output_names()
+{
+    return names_on(stdout);
 }
 
 int is_same_file(FILE *stream, const char *path)
@@ -34,6 +81,11 @@ int is_same_file(FILE *stream, const char *path)
     if (fstat(fileno(stream), &open_info) != 0 || stat(path, &path_info) != 0)
         return 0;
     return open_info.st_dev == path_info.st_dev && open_info.st_ino == path_info.st_ino;
+}
+
+int replace_file(const char *from, const char *to)
+{
+    return rename(from, to) == 0 ? 0 : 1;  // replaces atomically on POSIX systems
 }
 
 // ---- the way out ----

@@ -6,6 +6,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include "shown_name.h"
+
 // st_ino means nothing on Windows: compare volume and file index instead.
 // Names ignore letter case there, which this test sees through too.
 int is_same_file(FILE *stream, const char *path)
@@ -26,7 +28,31 @@ int is_same_file(FILE *stream, const char *path)
 
 long read_at(FILE *, unsigned char *, size_t, int64_t)
 {
-    return -1;  // the stream's own seek and read serve instead
+    return READ_AT_NONE;  // the stream's own seek and read serve instead
+}
+
+int can_seek(FILE *stream)
+{
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fileno(stream)));
+    return GetFileType(handle) == FILE_TYPE_DISK;
+}
+
+int names_on(FILE *stream)
+{
+    if (!_isatty(_fileno(stream)))
+        return NAMES_RAW;
+    return GetConsoleOutputCP() == CP_UTF8 ? NAMES_UTF8 : NAMES_ASCII;
+}
+
+int output_names()
+{
+    return names_on(stdout);
+}
+
+// rename() there refuses a name that exists.
+int replace_file(const char *from, const char *to)
+{
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }
 
 // ---- the way out ----

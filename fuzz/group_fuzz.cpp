@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<fuzz::Entry> expected = fuzz::directory(in.file, in.file_size);
 
     Walk whole = {&expected, 0, SIZE_MAX};
-    walk_directory(group, &header, visit, &whole);
+    fuzz::check(walk_directory(group, &header, visit, &whole) == GROUP_OK,
+                "a read of a file in memory failed");
     fuzz::check(whole.seen == expected.size(), "the walk missed entries");
     Walk part = {&expected, 0, in.stop + 1u};
     walk_directory(group, &header, visit, &part);
@@ -68,7 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 "the walk did not stop when asked");
 
     int32_t item_size = -1;
-    int32_t offset = find_data_item(group, &header, in.wanted.c_str(), &item_size);
+    GroupSearch search;
+    int32_t offset = find_data_item(group, &header, in.wanted.c_str(), &item_size, &search);
+    fuzz::check(search.result == GROUP_OK, "a read of a file in memory failed");
+    fuzz::check(search.stream_position == ftell(group), "the search lost the stream's position");
     size_t k = 0;
     while (k < expected.size() && !fuzz::names_agree(expected[k].name, in.wanted.c_str()))
         k++;

@@ -98,4 +98,22 @@ Input encode_show(unsigned switches, int p, int skip, const std::vector<uint8_t>
     return out;
 }
 
+bool decode_export(const uint8_t *data, size_t size, ExportInput *in)
+{
+    Reader r{data, size};
+    in->options = r.byte();
+    in->p = static_cast<int16_t>(r.byte() | r.byte() << 8);
+    in->file = r.rest();
+    in->file_size = r.rest_size();
+    return true;
+}
+
+Input encode_export(unsigned options, int p, const Input &file)
+{
+    Input out = {static_cast<uint8_t>(options), static_cast<uint8_t>(p),
+                 static_cast<uint8_t>(static_cast<unsigned>(p) >> 8)};
+    put_file(out, file);
+    return out;
+}
+
 }  // namespace fuzz

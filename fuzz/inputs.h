@@ -6,6 +6,7 @@
 //   kvpull_fuzz  pick, how, then the group file
 //   kvshow_fuzz  switches, p (2 bytes), skip (2 bytes), n, n key bytes,
 //                then the group file
+//   kvexport_fuzz  options, p (2 bytes), then the group file
 //   kvlist_fuzz, tilelist_fuzz  the file itself
 #ifndef KV_FUZZ_INPUTS_H
 #define KV_FUZZ_INPUTS_H
@@ -56,6 +57,17 @@ struct ShowInput {
 bool decode_show(const uint8_t *data, size_t size, ShowInput *in);
 Input encode_show(unsigned switches, int p, int skip, const std::vector<uint8_t> &key_bytes,
                   const Input &file);
+
+// kvexport: -p<p> and --sheet as the option bits say.
+enum { EXPORT_P = 1, EXPORT_SHEET = 2 };
+struct ExportInput {
+    unsigned options = 0;
+    int p = 0;
+    const uint8_t *file = nullptr;
+    size_t file_size = 0;
+};
+bool decode_export(const uint8_t *data, size_t size, ExportInput *in);
+Input encode_export(unsigned options, int p, const Input &file);
 
 }  // namespace fuzz
 

@@ -126,7 +126,9 @@ bool put_archive(const std::string &root, const Shape &s)
     std::vector<uint8_t> keys = {fuzz::KEY_BYTE_F10, fuzz::KEY_BYTE_OTHER, fuzz::KEY_BYTE_OTHER,
                                  fuzz::KEY_BYTE_F10, fuzz::KEY_BYTE_OTHER};
     unsigned switches = fuzz::SHOW_O | (s.table >= 0 ? fuzz::SHOW_P : 0);
+    unsigned options = fuzz::EXPORT_SHEET | (s.table >= 0 ? fuzz::EXPORT_P : 0);
     return put(dir_of(root, "kvlist"), name, s.archive) &&
+           put(dir_of(root, "kvexport"), name, fuzz::encode_export(options, s.table, s.archive)) &&
            put(dir_of(root, "group"), name, fuzz::encode_group(1, s.wanted, s.archive)) &&
            put(dir_of(root, "kvpull"), name, fuzz::encode_pull(s.pick, 0, s.archive)) &&
            put(dir_of(root, "kvshow"), name,

@@ -13,7 +13,7 @@ set -eu
 self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 cd "$(dirname "$0")/.."
 
-targets="group kvlist kvpull tilelist kvshow"
+targets="group kvlist kvpull tilelist kvshow kvexport terminal"
 build=build-fuzz
 
 # One target's bounded run; used through xargs below.
@@ -53,7 +53,9 @@ fi
 jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4  # leave the rest of a shared machine alone
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DKV_FUZZ=ON -DKV_TESTS=OFF -DKV_WITH_SDL=OFF
+# KV_WERROR=ON in the environment (run-tests.sh sets it): clang's warnings are errors
+CC=clang CXX=clang++ cmake -S . -B "$build" -DKV_FUZZ=ON -DKV_TESTS=OFF -DKV_WITH_SDL=OFF \
+    -DKV_WERROR="${KV_WERROR:-OFF}"
 cmake --build "$build" -j"$(nproc)" --target fuzz_all
 
 # Seeds from our generator, afresh: the small shapes (as kept in fuzz/corpus)
@@ -62,6 +64,7 @@ rm -rf "$build/seeds" "$build/logs"
 mkdir -p "$build/logs"
 "$build/bin/fuzz_seeds" "$build/seeds"
 "$build/bin/fuzz_seeds" --demo "$build/seeds"
+mkdir -p "$build/seeds/terminal"  # its seeds are the replies and keys kept in fuzz/corpus/terminal
 
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

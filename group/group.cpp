@@ -11,29 +11,52 @@ int32_t le32(const unsigned char *b)
     return static_cast<int32_t>(v);
 }
 
-// A buffered read that skips the stream lock where the C library has one:
-// the directory's two small reads per entry are its whole cost, and no
-// other thread ever reads a group stream.
-inline size_t read_bytes(void *buffer, size_t count, FILE *stream)
+// The directory comes in blocks of whole entries, one read each: per-entry
+// reads cost more than the entries' own work. One buffer serves the walk and
+// the search, so a visitor must not start either.
+unsigned char block[size_t{GROUP_BLOCK_ENTRIES} * GROUP_ENTRY_SIZE];
+
+// What read_block came to: the whole block arrived, or it came short
+// and ends the directory, at the end of the file (GROUP_OK) or by a failed
+// read (GROUP_READ_ERROR).
+enum { BLOCK_WHOLE = -1 };
+
+// Reads the next block, of at most `entries_left` entries (the count may
+// claim far more than the file holds); *got is the bytes that arrived. A
+// block that came short has the stream's end and error flags cleared, so
+// that the entries that did arrive are handled as they were before the end
+// or the failure came: the caller tells which it was after them.
+int read_block(FILE *stream, int32_t entries_left, size_t block_entries, size_t *got)
 {
-#if defined(__GLIBC__)
-    return fread_unlocked(buffer, 1, count, stream);
-#else
-    return fread(buffer, 1, count, stream);
-#endif
+    size_t entries = static_cast<size_t>(entries_left) < block_entries
+                         ? static_cast<size_t>(entries_left)
+                         : block_entries;
+    size_t wanted = entries * GROUP_ENTRY_SIZE;
+    *got = fread(block, 1, wanted, stream);
+    if (*got == wanted)
+        return BLOCK_WHOLE;
+    int why = ferror(stream) ? GROUP_READ_ERROR : GROUP_OK;
+    clearerr(stream);
+    return why;
 }
 
-// One directory entry, as two reads (name, then size). 1 when all 16 bytes
-// arrived; a short entry is never visited or compared.
-int read_entry(FILE *stream, GroupEntry *entry)
+void decode_entry(const unsigned char *bytes, GroupEntry *entry)
 {
-    unsigned char size_bytes[4];
-    if (read_bytes(entry->name, GROUP_NAME_SIZE, stream) != GROUP_NAME_SIZE)
-        return 0;
-    if (read_bytes(size_bytes, 4, stream) != 4)
-        return 0;
-    entry->size = le32(size_bytes);
-    return 1;
+    memcpy(entry->name, bytes, GROUP_NAME_SIZE);
+    entry->size = le32(bytes + GROUP_NAME_SIZE);
+}
+
+// Brings the stream to the first entry. A seek that is not needed is not
+// made: it would throw buffered bytes away and read them again. ftell fails
+// only on a stream that cannot seek (a pipe; *seekable 0), which is read
+// forward only: it stands at offset 16 right after the header was read.
+int go_to_directory(FILE *stream, int *seekable)
+{
+    long at = ftell(stream);
+    *seekable = at >= 0;
+    if (at == GROUP_HEADER_SIZE || at < 0)
+        return GROUP_OK;
+    return fseek(stream, GROUP_HEADER_SIZE, SEEK_SET) == 0 ? GROUP_OK : GROUP_READ_ERROR;
 }
 
 int fold(unsigned char c)
@@ -43,14 +66,16 @@ int fold(unsigned char c)
 
 }  // namespace
 
-void read_group_header(FILE *stream, GroupHeader *header)
+int read_group_header(FILE *stream, GroupHeader *header)
 {
-    unsigned char count_bytes[4] = {0, 0, 0, 0};  // missing bytes read as zero
+    // One read of the 16 bytes: bytes arrive in order, so a signature cut
+    // short leaves the count zero, and a count cut short keeps its zeros.
+    unsigned char head[GROUP_HEADER_SIZE] = {0};
     memset(header, 0, sizeof *header);
-    size_t got = fread(header->signature, 1, GROUP_NAME_SIZE, stream);
-    if (got == GROUP_NAME_SIZE)
-        (void)fread(count_bytes, 1, 4, stream);
-    header->entry_count = le32(count_bytes);
+    (void)fread(head, 1, GROUP_HEADER_SIZE, stream);
+    memcpy(header->signature, head, GROUP_NAME_SIZE);
+    header->entry_count = le32(head + GROUP_NAME_SIZE);
+    return ferror(stream) ? GROUP_READ_ERROR : GROUP_OK;
 }
 
 int32_t first_data_offset(const GroupHeader *header)
@@ -59,38 +84,73 @@ int32_t first_data_offset(const GroupHeader *header)
     return static_cast<int32_t>((static_cast<uint32_t>(header->entry_count) + 1u) << 4);
 }
 
-void walk_directory(FILE *stream, const GroupHeader *header, EntryVisitor visitor,
-                    void *context)
+int walk_directory(FILE *stream, const GroupHeader *header, EntryVisitor visitor,
+                   void *context)
 {
     GroupEntry entry;
-    if (fseek(stream, GROUP_HEADER_SIZE, SEEK_SET) != 0)
-        return;
+    int seekable;
+    if (go_to_directory(stream, &seekable) != GROUP_OK)
+        return GROUP_READ_ERROR;
     int32_t data_offset = first_data_offset(header);
-    for (int32_t i = 0; i < header->entry_count; i++) {
-        if (!read_entry(stream, &entry))
-            return;
-        if (visitor(context, &entry, data_offset))
-            return;
-        data_offset = add_wrap32(data_offset, entry.size);
+    for (int32_t left = header->entry_count; left > 0;) {
+        size_t got;
+        int came = read_block(stream, left, GROUP_BLOCK_ENTRIES, &got);
+        size_t whole = got / GROUP_ENTRY_SIZE;  // an entry cut short is not visited
+        for (size_t k = 0; k < whole; k++) {
+            decode_entry(block + k * GROUP_ENTRY_SIZE, &entry);
+            if (visitor(context, &entry, data_offset))
+                return GROUP_OK;
+            data_offset = add_wrap32(data_offset, entry.size);
+        }
+        if (came != BLOCK_WHOLE)
+            return came;
+        left -= static_cast<int32_t>(whole);
     }
+    return GROUP_OK;
 }
 
 int32_t find_data_item(FILE *stream, const GroupHeader *header, const char *wanted,
-                       int32_t *size)
+                       int32_t *size, GroupSearch *search)
 {
-    GroupEntry entry;
     *size = 0;
+    search->result = GROUP_OK;
+    search->stream_position = GROUP_HEADER_SIZE;
     int32_t data_offset = first_data_offset(header);
-    if (fseek(stream, GROUP_HEADER_SIZE, SEEK_SET) != 0)
+    int seekable;
+    if (go_to_directory(stream, &seekable) != GROUP_OK) {
+        search->result = GROUP_READ_ERROR;
         return 0;
-    for (int32_t i = 0; i < header->entry_count; i++) {
-        if (!read_entry(stream, &entry))
-            return 0;
-        if (names_match(entry.name, wanted)) {
-            *size = entry.size;
-            return data_offset;
+    }
+    // The stream is to stand just behind the match. Where it can seek it is
+    // put back there after the block; where it cannot (a pipe) nothing
+    // behind the match may be read, so there entries come one at a time.
+    size_t block_entries = seekable ? GROUP_BLOCK_ENTRIES : 1;
+    for (int32_t left = header->entry_count; left > 0;) {
+        size_t got;
+        int came = read_block(stream, left, block_entries, &got);
+        search->stream_position += static_cast<int64_t>(got);
+        size_t whole = got / GROUP_ENTRY_SIZE;
+        for (size_t k = 0; k < whole; k++) {
+            const unsigned char *e = block + k * GROUP_ENTRY_SIZE;
+            int32_t entry_size = le32(e + GROUP_NAME_SIZE);
+            if (names_match(e, wanted)) {
+                // back from the block's end, by at most a block: a long in any C library
+                long back = static_cast<long>(got - (k + 1) * GROUP_ENTRY_SIZE);
+                if (back != 0 && fseek(stream, -back, SEEK_CUR) != 0) {
+                    search->result = GROUP_READ_ERROR;
+                    return 0;
+                }
+                search->stream_position -= back;
+                *size = entry_size;
+                return data_offset;
+            }
+            data_offset = add_wrap32(data_offset, entry_size);
         }
-        data_offset = add_wrap32(data_offset, entry.size);
+        if (came != BLOCK_WHOLE) {
+            search->result = came;
+            return 0;
+        }
+        left -= static_cast<int32_t>(whole);
     }
     return 0;
 }
@@ -107,12 +167,4 @@ int names_match(const unsigned char *stored, const char *wanted)
             return 0;
     }
     return 1;  // twelve equal positions: whatever follows in `wanted` is ignored
-}
-
-int name_length(const unsigned char *name)
-{
-    int n = 0;
-    while (n < GROUP_NAME_SIZE && name[n] != 0)
-        n++;
-    return n;
 }

@@ -65,32 +65,33 @@ void draw_status(int slot, int16_t x, int16_t y, int64_t pixel_position)
     draw_text(text, 0, 0, brightest_colour);
 }
 
-// Draws slot `slot`, waits for a key and reacts. 1 when it was Esc.
+// Draws slot `slot`, waits for a key and reacts: BROWSE_ESC after Esc, and
+// BROWSE_READ_ERROR, with no key awaited, when a read failed.
 int show_tile(int slot)
 {
     int16_t x = tile_tables.x[slot], y = tile_tables.y[slot];
     int64_t pixel_position = draw_tile(x, y);
+    if (stream_failed())
+        return BROWSE_READ_ERROR;
     if (!viewer.hide_status)
         draw_status(slot, x, y, pixel_position);
     uint16_t key = read_key();
     if (key == KEY_F10)
         export_tile(pixel_position, x, y, viewer.tile_counter);
+    if (stream_failed())
+        return BROWSE_READ_ERROR;
     viewer.tile_counter = wrap16(viewer.tile_counter + 1);
-    return key == KEY_ESC;
+    return key == KEY_ESC ? BROWSE_ESC : BROWSE_ON;
 }
 
 }  // namespace
 
 int browse_tile_file(FILE *stream, int32_t data_offset)
 {
-    long walk_position = ftell(stream);
-    int result = 0;
-    memset(&tile_tables, 0, sizeof tile_tables);  // a cut-short file leaves empty slots
-    stream_attach(stream);
-    stream_seek(static_cast<int64_t>(data_offset) + TILE_HEADER_SIZE);
-    stream_read_tables(&tile_tables);
+    long walk_position = begin_tile_file(stream, data_offset, &tile_tables);
+    int result = stream_failed() ? BROWSE_READ_ERROR : BROWSE_ON;
     int64_t pending_skip = 0;  // bytes of passed slots, passed in one go
-    for (int slot = 0; slot < TILE_SLOTS; slot++) {
+    for (int slot = 0; slot < TILE_SLOTS && result == BROWSE_ON; slot++) {
         int64_t bytes = tile_slot_bytes(&tile_tables, slot);
         if (viewer.absolute_skip != 0) {
             pending_skip += bytes;
@@ -104,16 +105,12 @@ int browse_tile_file(FILE *stream, int32_t data_offset)
         } else {
             stream_skip(pending_skip);
             pending_skip = 0;
-            if (show_tile(slot)) {
-                result = 1;
+            result = show_tile(slot);
+            if (result != BROWSE_ON)
                 break;
-            }
         }
         viewer.tile_number = wrap16(viewer.tile_number + 1);
     }
-    // The walk reads on from here. A tile file that drew nothing left the
-    // stream alone, and a seek would throw away the walk's buffered directory.
-    if (stream_moved())
-        fseek(stream, walk_position, SEEK_SET);
+    end_tile_file(stream, walk_position);
     return result;
 }

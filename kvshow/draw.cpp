@@ -17,26 +17,6 @@ inline uint16_t frame_offset(uint16_t x, uint16_t y)
     return static_cast<uint16_t>(y * SCREEN_WIDTH + x);
 }
 
-// The first index of the least and of the greatest weighted sum, strict
-// unsigned comparisons from a least bound of 4000h.
-void choose_colours()
-{
-    uint16_t least = 0x4000, greatest = 0;
-    darkest_colour = brightest_colour = 0;
-    for (int i = 0; i < 256; i++) {
-        const unsigned char *e = &palette[3 * i];
-        uint16_t s = static_cast<uint16_t>(77 * e[0] + 151 * e[1] + 28 * e[2]);
-        if (s < least) {
-            least = s;
-            darkest_colour = static_cast<uint16_t>(i);
-        }
-        if (s > greatest) {
-            greatest = s;
-            brightest_colour = static_cast<uint16_t>(i);
-        }
-    }
-}
-
 }  // namespace
 
 int setup_screen(const char *archive)
@@ -46,7 +26,7 @@ int setup_screen(const char *archive)
     set_mode(MODE_GRAPHICS);
     get_font();
     load_dac(palette, 0, 256);
-    choose_colours();
+    choose_colours(palette, &darkest_colour, &brightest_colour);
     return 0;
 }
 

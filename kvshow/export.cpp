@@ -47,6 +47,8 @@ int write_columns(FILE *output, int16_t x, int16_t y)
         for (int done = 0; done < y;) {
             int piece = y - done < SCRATCH_SIZE ? y - done : SCRATCH_SIZE;
             stream_read(scratch, static_cast<size_t>(piece));
+            if (stream_failed())
+                return 1;  // the image would hold bytes that are not in the tile
             if (fwrite(scratch, 1, static_cast<size_t>(piece), output) !=
                 static_cast<size_t>(piece))
                 return 1;

@@ -12,6 +12,7 @@ FILE *group_file;
 int64_t position;      // where the next read starts
 int64_t file_position; // where the stream stands, -1 when not known
 int moved;             // the stream was sought or read since it was attached
+int failed;            // a read failed since it was attached
 unsigned char table_bytes[TILE_TABLES_SIZE];
 
 // Brings the stream to `position` if it is not there. 0 when it is. Every
@@ -46,6 +47,12 @@ void stream_attach(FILE *file)
     position = 0;
     file_position = -1;
     moved = 0;
+    failed = 0;
+}
+
+int stream_failed()
+{
+    return failed;
 }
 
 FILE *stream_file()
@@ -73,15 +80,18 @@ void stream_skip(int64_t amount)
     position += amount;
 }
 
-void stream_read(unsigned char *buffer, size_t count)
+size_t stream_read(unsigned char *buffer, size_t count)
 {
     size_t wanted = reachable(count), got = 0;
     if (wanted > 0 && place_stream() == 0) {
         got = fread(buffer, 1, wanted, group_file);
         file_position = got == wanted ? file_position + static_cast<int64_t>(got) : -1;
+        if (got < wanted && ferror(group_file))
+            failed = 1;
     }
     memset(buffer + got, 0, count - got);
     position += static_cast<int64_t>(count);
+    return got;
 }
 
 void stream_read_tables(TileTables *tables)
@@ -90,8 +100,11 @@ void stream_read_tables(TileTables *tables)
         long got = read_at(group_file, table_bytes, TILE_TABLES_SIZE, position);
         if (got >= 0) {
             decode_tile_tables(table_bytes, static_cast<size_t>(got), tables);
+        } else if (got == READ_AT_FAILED) {
+            failed = 1;
         } else if (place_stream() == 0) {
-            read_tile_tables(group_file, tables);
+            if (read_tile_tables(group_file, tables) != TILE_OK)
+                failed = 1;
             file_position = -1;  // a short read leaves it at the end of the file
         }
     }

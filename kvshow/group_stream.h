@@ -4,7 +4,8 @@
 // A position outside 0 .. 2^31 - 1 lies outside any group file: its bytes read
 // as zeros and the file is not touched, so a failed seek can never make a read
 // take bytes from wherever the stream happened to stand. Bytes the file does
-// not deliver read as zeros too.
+// not deliver read as zeros too. A read that fails (not the end of the file)
+// is noted: stream_failed tells, and the viewer stops at once.
 #ifndef KV_GROUP_STREAM_H
 #define KV_GROUP_STREAM_H
 
@@ -22,9 +23,12 @@ int stream_moved();
 int64_t stream_tell();
 void stream_seek(int64_t position);
 void stream_skip(int64_t amount);
-void stream_read(unsigned char *buffer, size_t count);
+// Fills all `count` bytes; gives how many of them the file delivered.
+size_t stream_read(unsigned char *buffer, size_t count);
 // The four tables from the current position; bytes not delivered stay as
 // they were in `tables`.
 void stream_read_tables(TileTables *tables);
+// 1 when a read failed since stream_attach.
+int stream_failed();
 
 #endif

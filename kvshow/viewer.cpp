@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "group_stream.h"
+#include "help.h"
 #include "host.h"
 #include "screen.h"
 #include "viewer.h"
@@ -62,23 +63,10 @@ void apply_switch(const char *arg)
     }
 }
 
-int is_tile_file_name(const char *name)
-{
-    size_t n = strlen(name);
-    if (n < 5)
-        return 0;
-    const char *t = name + n - 4;
-    return t[0] == '.' && (t[1] == 'A' || t[1] == 'a') && (t[2] == 'R' || t[2] == 'r') &&
-           (t[3] == 'T' || t[3] == 't');
-}
-
 // Visitor of the walk: browses every tile file; 1 (stop) after Esc.
 int visit_entry(void *context, const GroupEntry *entry, int32_t data_offset)
 {
-    char name[GROUP_NAME_SIZE + 1];
-    memcpy(name, entry->name, GROUP_NAME_SIZE);
-    name[GROUP_NAME_SIZE] = 0;  // a 12-character name still ends
-    if (!is_tile_file_name(name))
+    if (!is_tile_file(entry))
         return 0;
     if (viewer.absolute_skip >= 256) {
         // passed whole, unread: a tile file always counts as 256 slots
@@ -86,7 +74,15 @@ int visit_entry(void *context, const GroupEntry *entry, int32_t data_offset)
         viewer.tile_number = wrap16(viewer.tile_number + 256);
         return 0;
     }
-    return browse_tile_file(static_cast<FILE *>(context), data_offset) != 0;
+    return browse_tile_file(static_cast<FILE *>(context), data_offset) != BROWSE_ON;
+}
+
+// A read of the group file failed: what was shown stays shown, nothing more.
+int read_failed(FILE *group)
+{
+    fclose(group);
+    puts("can't read input file");
+    return STATUS_READ_ERROR;
 }
 
 int run(const char *archive)
@@ -96,8 +92,19 @@ int run(const char *archive)
         puts("can't open input file");
         return STATUS_NO_INPUT;
     }
-    read_group_header(group, &group_header);
-    if (load_palette(group) != 0) {
+    if (!can_seek(group)) {
+        // the viewer goes back and forth in the archive: palette, tiles, walk
+        fclose(group);
+        fprintf(stderr, "kvshow: %s: cannot seek in a pipe\n", archive);
+        puts("can't open input file");
+        return STATUS_NO_INPUT;
+    }
+    if (read_group_header(group, &group_header) != GROUP_OK)
+        return read_failed(group);
+    int loaded = load_palette(group, &group_header, viewer.table_number);
+    if (loaded == PALETTE_READ_ERROR)
+        return read_failed(group);
+    if (loaded != PALETTE_LOADED) {
         fclose(group);
         return STATUS_NO_PALETTE;
     }
@@ -106,30 +113,16 @@ int run(const char *archive)
         puts("can't open screen");
         return STATUS_NO_SCREEN;
     }
-    walk_directory(group, &group_header, visit_entry, group);
-    set_mode(MODE_TEXT);
+    int walked = walk_directory(group, &group_header, visit_entry, group);
+    set_mode(MODE_TEXT);  // first: the message is to be seen
+    if (walked != GROUP_OK || stream_failed())
+        return read_failed(group);
     fclose(group);
     puts(banner);
     return STATUS_OK;
 }
 
 }  // namespace
-
-int16_t parse_number(const char *text)
-{
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
-    while (*p == ' ' || *p == '\t')
-        p++;
-    int negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        p++;
-    uint32_t value = 0;  // 32 bits with wrap-around; the field keeps the low 16
-    for (; *p >= '0' && *p <= '9'; p++)
-        value = value * 10u + static_cast<uint32_t>(*p - '0');
-    if (negative)
-        value = 0u - value;
-    return static_cast<int16_t>(static_cast<uint16_t>(value));
-}
 
 int parse_switches(int argc, char **argv)
 {
@@ -145,6 +138,34 @@ int parse_switches(int argc, char **argv)
 
 int kvshow_main(int argc, char **argv)
 {
+    static const char about[] =
+        "Shows every tile of every tile file in a Korvane group archive, one per\n"
+        "key, in a window or in the terminal: F10 saves the tile as hsiNNNNN.raw\n"
+        "(in a terminal Ctrl+S too), Esc ends, any other key shows the next tile.\n"
+        "KVSHOW_SCREEN=window, kitty, sixel, 24bit, 256 or 16 picks the screen.\n"
+        "\n"
+        "Switches, before or after the file name:\n"
+        "  -g         no status line\n"
+        "  -o         the status line ends with the tile's pixel position\n"
+        "  -p<n>      draw through translation table n of palette.dat\n"
+        "  -s<n>      pass over the first n non-empty tiles\n"
+        "  -sa<n>     pass over the first n tile slots, empty or not\n";
+    static const char statuses[] =
+        "  0    the last tile file ended, or Esc was pressed\n"
+        "  1    no file named\n"
+        "  2    the file cannot be opened or is a directory\n"
+        "  3    the archive holds no palette.dat\n"
+        "  4    standard output could not be written\n"
+        "  5    no screen could be opened\n"
+        "  6    a read of the archive failed\n"
+        "  129  hung up (SIGHUP)\n"
+        "  130  interrupted by Ctrl-C (SIGINT)\n"
+        "  131  quit (SIGQUIT)\n"
+        "  143  terminated (SIGTERM)\n";
+    static const HelpText help = {usage, about, statuses};
+    int answered = answer_help_or_version(argc, argv, "kvshow", &help);
+    if (answered != NOT_HELP_OR_VERSION)
+        return answered;
     reset_viewer();
     puts(banner);
     int status;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "group.h"
+#include "scan.h"
 #include "tiles.h"
 
 // Settings from the command line and the counters of the run. The fields are
@@ -26,22 +27,19 @@ struct ViewerState {
 
 enum { SCRATCH_SIZE = 16384 };
 
+// What browse_tile_file comes to.
+enum { BROWSE_ON = 0, BROWSE_ESC = 1, BROWSE_READ_ERROR = 2 };
+
 extern ViewerState viewer;
 extern GroupHeader group_header;
 extern unsigned char scratch[SCRATCH_SIZE];  // shared by the browser and the export
-extern unsigned char palette[768];           // 6-bit levels, as read
-extern unsigned char translation[256];       // tile colour -> palette index drawn
 extern TileTables tile_tables;
 extern uint16_t darkest_colour, brightest_colour;
 
 // viewer.cpp
 int kvshow_main(int argc, char **argv);
 int parse_switches(int argc, char **argv);
-int16_t parse_number(const char *text);
 void reset_viewer();
-
-// palette.cpp
-int load_palette(FILE *stream);
 
 // draw.cpp
 void reset_draw_state();  // its statics back to their values at program start

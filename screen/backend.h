@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "adapter.h"
 #include "screen.h"
 
 // The DAC's 256 entries of red, green and blue, 6-bit levels (each byte
@@ -12,12 +13,6 @@
 // whenever an entry does, so a backend can rebuild its colours only then.
 extern unsigned char dac_levels[768];
 extern unsigned dac_serial;
-
-// The shown 8-bit level of a 6-bit DAC level: 63 gives 255, not 252.
-inline unsigned char shown_level(unsigned char level)
-{
-    return static_cast<unsigned char>((level << 2) | (level >> 4));
-}
 
 // Every entry's shown colour, 768 bytes of 8-bit red, green, blue.
 void dac_colours(unsigned char rgb[768]);
@@ -28,6 +23,31 @@ struct FitRect {
     int x, y, w, h;
 };
 FitRect fit_picture(int out_w, int out_h, int aspect_w, int aspect_h);
+
+// How the terminal shows the picture: as pixels (kitty graphics, sixel) or
+// as half blocks in 24-bit, 256 or 16 colours.
+enum PictureMode {
+    PICTURE_AUTO,  // ask the terminal, then the half blocks of `depth`
+    PICTURE_KITTY,
+    PICTURE_SIXEL,
+    PICTURE_24BIT,
+    PICTURE_256,
+    PICTURE_16,
+};
+
+// What the environment asks for (screen_choice.cpp): TERM, COLORTERM and
+// KVSHOW_SCREEN, read by screen_open and nowhere else.
+struct ScreenWish {
+    int window;           // 1: a window may be tried
+    int terminal;         // 1: the terminal may be tried
+    PictureMode picture;  // PICTURE_AUTO, or the terminal picture asked for
+    PictureMode depth;    // the half blocks' colours: PICTURE_24BIT, _256 or _16
+    int query_kitty;      // 1: the terminal may be asked about kitty graphics
+};
+ScreenWish choose_screen(const char *term, const char *colorterm, const char *kvshow_screen);
+
+// The wish screen_open went by, for the backends.
+extern ScreenWish screen_wish;
 
 // Each build has one window backend and one terminal backend; CMake picks
 // the files. The window: screen_sdl.cpp, or screen_nowindow.cpp in a build
@@ -50,8 +70,5 @@ uint16_t memory_read_key();
 // screen, or none at all (tests).
 enum ScreenChoice { SCREEN_REAL, SCREEN_MEMORY_ONLY, SCREEN_NONE };
 void screen_force(ScreenChoice choice);
-
-// The 8 x 8 font: 256 glyphs of 8 bytes (font8x8.cpp).
-extern const unsigned char font_8x8[2048];
 
 #endif

@@ -8,7 +8,7 @@
 // Glyphs keep the right column clear, and the bottom row too except for
 // descenders, so text drawn at 8 pixels per character does not run together.
 // Each glyph is written as pixel art and packed into bytes at compile time.
-#include "backend.h"
+#include "adapter.h"
 
 namespace {
 

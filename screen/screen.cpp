@@ -1,6 +1,7 @@
 // The platform operations under the viewer's logic, served by whichever
 // backend screen_open found: an enum and a switch, nothing more.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "backend.h"
@@ -8,6 +9,7 @@
 unsigned char frame_buffer[FRAME_SIZE];
 unsigned char dac_levels[768];
 unsigned dac_serial;
+ScreenWish screen_wish = {1, 1, PICTURE_AUTO, PICTURE_24BIT, 1};
 
 namespace {
 
@@ -37,11 +39,13 @@ int screen_open(const char *archive)
         backend = BACKEND_MEMORY;
         return 0;
     }
-    if (window_open(archive) == 0) {
+    // the environment is read here and nowhere else
+    screen_wish = choose_screen(getenv("TERM"), getenv("COLORTERM"), getenv("KVSHOW_SCREEN"));
+    if (screen_wish.window && window_open(archive) == 0) {
         backend = BACKEND_WINDOW;
         return 0;
     }
-    if (terminal_open() == 0) {
+    if (screen_wish.terminal && terminal_open() == 0) {
         backend = BACKEND_TERMINAL;
         return 0;
     }
@@ -85,7 +89,7 @@ void dac_write_index(unsigned char index)
 
 void dac_write_data(unsigned char value)
 {
-    unsigned char level = value & 63;  // the adapter keeps 6 bits
+    unsigned char level = dac_level(value);
     unsigned char *slot = &dac_levels[3 * dac_entry + dac_colour];
     if (*slot != level) {
         *slot = level;

@@ -8,4 +8,8 @@
 // a key that gives none (a modifier alone).
 uint16_t window_key_code(int scancode, unsigned modifiers);
 
+// For tests only: let the drivers that draw nowhere (dummy, offscreen) count
+// as a window, which they never do for the program.
+void window_allow_headless(int allowed);
+
 #endif

@@ -192,6 +192,8 @@ int decode_key(const unsigned char *bytes, int count, int final, uint16_t *key)
         return decode_escape(bytes, count, final, key);
     if (bytes[0] >= 0x80)
         return decode_utf8(bytes, count, final, key);
-    *key = key_code_for_char(bytes[0]);
+    // Ctrl+S saves too: several terminals keep F10 for their menu, and flow
+    // control is off while kvshow runs, so it arrives
+    *key = bytes[0] == 0x13 ? static_cast<uint16_t>(KEY_F10) : key_code_for_char(bytes[0]);
     return 1;
 }

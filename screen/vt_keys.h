@@ -12,7 +12,7 @@ enum {
     KEY_SEQUENCE_MAX = 32,
 };
 
-// Reads the first key in bytes[0..count). Gives how many bytes it took and
+// Reads the first key in bytes[0..count); Ctrl+S is read as F10. Gives how many bytes it took and
 // sets *key; gives 0 when the bytes are only the start of a key and more may
 // follow. With `final` set (nothing more came in time, or input ended) a
 // started key is decided from what is there, so it gives 0 only for count 0.

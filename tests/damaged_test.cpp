@@ -12,6 +12,7 @@
 #include <set>
 
 #include "harness.h"
+#include "png_read.h"
 #include "screen.h"
 #include "viewer_session.h"
 
@@ -45,6 +46,13 @@ const long rss_bound_kib = 64 * 1024;
 const long rss_bound_kib = 8 * 1024;
 #endif
 
+// kvexport reads up to 16 MiB of a tile at a time, whatever its size.
+#ifdef KV_ASAN
+const long export_rss_bound_kib = 96 * 1024;
+#else
+const long export_rss_bound_kib = 32 * 1024;
+#endif
+
 // kvshow runs with this file size limit, as on a small disk: F10 on a tile of
 // 32767 x 32767 would write 1 GiB, and a write that fails part way must
 // leave no image behind.
@@ -71,6 +79,8 @@ struct Shape {
     int tiles_shown = 0;
     std::set<std::string> images = {};
     bool needs_size_limit = false;  // an image the size limit must stop
+    // kvexport --sheet: the images it writes (tiles and sheets) when not stopped by status 3
+    std::set<std::string> exported = {};
     // tilelist, for the shapes of tile files: the file, and lines its listing holds
     std::optional<Bytes> tiles = {};
     std::vector<std::string> tile_lines = {};
@@ -111,6 +121,12 @@ Bytes with_tiles(const char *name, const Bytes &tile_bytes)
 
 const std::set<std::string> two_images = {"hsi00000.raw", "hsi00001.raw"};
 
+// kvexport's images of `tiles` as the archive's entry 1, named `sheet_name` on its sheet
+std::set<std::string> t_art(const std::string &sheet_name = "t_art")
+{
+    return {"tile00000.png", "tile00002.png", "sheet-000001-" + sheet_name + ".png"};
+}
+
 std::vector<Shape> shapes()
 {
     Bytes count_huge = group({{"palette.dat", pal}, {"T.ART", tiles}}, "KorvaneGroup", 0x7FFFFFFF);
@@ -139,7 +155,7 @@ std::vector<Shape> shapes()
          .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 1,
          .item = "palette.dat", .pull_status = 12, .pull_says = "can't read data",
          .pulled = Bytes{},
-         .show_status = 0, .tiles_shown = 0},
+         .show_status = 0, .tiles_shown = 0, .exported = {}},
         {.what = "entry count 0",
          .archive = group({{"palette.dat", pal}, {"T.ART", tiles}}, "KorvaneGroup", 0),
          .head = "KorvaneGroup, entry count: 0 (0h)", .entry_lines = 0,
@@ -163,13 +179,15 @@ std::vector<Shape> shapes()
                            {"TWELVE.CHARS", text("t")}}),
          .head = "KorvaneGroup, entry count: 3 (3h)", .entry_lines = 3,
          .item = "abcdefgh.art", .pull_status = 0, .pulled = tiles,
-         .show_status = 0, .tiles_shown = 2, .images = two_images},
+         .show_status = 0, .tiles_shown = 2, .images = two_images,
+         .exported = t_art("abcdefgh_art")},
         {.what = "names with bytes from 80h up",
          .archive = group({{"palette.dat", pal}, {"\xE9T\xE9.ART", tiles},
                            {"\x80\xFF", text("h")}}),
          .head = "KorvaneGroup, entry count: 3 (3h)", .entry_lines = 3,
          .item = "\xE9t\xE9.art", .pull_status = 0, .pulled = tiles,
-         .show_status = 0, .tiles_shown = 2, .images = two_images},
+         .show_status = 0, .tiles_shown = 2, .images = two_images,
+         .exported = t_art("_t__art")},
         // U.ART's offset lies 2 bytes early: its tables read one word late,
         // so its tiles come out in slots 1 and 3
         {.what = "negative size",
@@ -178,41 +196,49 @@ std::vector<Shape> shapes()
          .head = "KorvaneGroup, entry count: 4 (4h)", .entry_lines = 4,
          .item = "NEG", .pull_status = 11, .pull_says = "bad data size",
          .show_status = 0, .tiles_shown = 4,
-         .images = {"hsi00000.raw", "hsi00001.raw", "hsi00002.raw", "hsi00003.raw"}},
+         .images = {"hsi00000.raw", "hsi00001.raw", "hsi00002.raw", "hsi00003.raw"},
+         .exported = {"tile00000.png", "tile00002.png", "tile00257.png", "tile00259.png",
+                      "sheet-000001-t_art.png", "sheet-000003-u_art.png"}},
         {.what = "item reaching past the end",
          .archive = past_end,
          .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
          .item = "T.ART", .pull_status = 12, .pull_says = "can't read data",
          .pulled = cut(tiles, tiles.size() - 3),
-         .show_status = 0, .tiles_shown = 2, .images = two_images},
+         .show_status = 0, .tiles_shown = 2, .images = two_images, .exported = t_art()},
         {.what = "palette.dat shorter than 768 bytes",
          .archive = group({{"palette.dat", Bytes(500, 21)}, {"T.ART", tiles}}),
          .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
          .item = "palette.dat", .pull_status = 0, .pulled = Bytes(500, 21),
-         .switches = {"-p0"}, .show_status = 0, .tiles_shown = 2, .images = two_images},
+         .switches = {"-p0"}, .show_status = 0, .tiles_shown = 2, .images = two_images,
+         .exported = t_art()},
         {.what = "palette.dat of exactly 768 bytes",
          .archive = group({{"palette.dat", grey_palette()}, {"T.ART", tiles}}),
          .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
          .item = "palette.dat", .pull_status = 0, .pulled = grey_palette(),
-         .switches = {"-p0"}, .show_status = 0, .tiles_shown = 2, .images = two_images},
+         .switches = {"-p0"}, .show_status = 0, .tiles_shown = 2, .images = two_images,
+         .exported = t_art()},
         {.what = "table_count negative",
          .archive = group({{"palette.dat", palette_item(grey_palette(), {Bytes(256, 7)}, -2)},
                            {"T.ART", tiles}}),
          .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
          .item = "T.ART", .pull_status = 0, .pulled = tiles,
-         .switches = {"-p0"}, .show_status = 0, .tiles_shown = 2, .images = two_images},
+         .switches = {"-p0"}, .show_status = 0, .tiles_shown = 2, .images = two_images,
+         .exported = t_art()},
         // claims of 2 GiB: offsets wrap in 32 bits, the copy stops at the end
         {.what = "entries claiming 2 GiB",
          .archive = claims,
          .head = "KorvaneGroup, entry count: 4 (4h)", .entry_lines = 4,
          .item = "BIG.DAT", .pull_status = 12, .pull_says = "can't read data",
          .pulled = slice(claims, 80, claims.size() - 80),
-         .show_status = 0, .tiles_shown = 2, .images = two_images},
+         .show_status = 0, .tiles_shown = 2, .images = two_images,
+         // T.ART's offset wraps round to 4 bytes early: its tables read two words late
+         .exported = {"tile00002.png", "tile00004.png", "sheet-000003-t_art.png"}},
         {.what = "tiles with negative width or height",
          .archive = with_tiles("N.ART", negative),
          .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
          .item = "N.ART", .pull_status = 0, .pulled = negative,
          .show_status = 0, .tiles_shown = 1, .images = {"hsi00000.raw"},
+         .exported = {"tile00003.png", "sheet-000001-n_art.png"},
          .tiles = negative,
          .tile_lines = {slot_line(0, -3, 4), slot_line(1, 5, -1), slot_line(2, -32768, -32768)}},
         {.what = "tile taller than 16384",
@@ -220,6 +246,7 @@ std::vector<Shape> shapes()
          .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
          .item = "Y.ART", .pull_status = 0, .pulled = tall,
          .show_status = 0, .tiles_shown = 2, .images = two_images,
+         .exported = {"tile00000.png", "tile00001.png", "sheet-000001-y_art.png"},
          .tiles = tall, .tile_lines = {slot_line(0, 2, 16385), slot_line(1, 1, 1)}},
         // its image of 1 GiB fails at the file size limit and is removed
         {.what = "tile of 32767 x 32767",
@@ -227,18 +254,21 @@ std::vector<Shape> shapes()
          .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
          .item = "H.ART", .pull_status = 0, .pulled = huge,
          .show_status = 0, .tiles_shown = 2, .images = {"hsi00001.raw"}, .needs_size_limit = true,
+         .exported = {"tile00000.png", "tile00001.png", "sheet-000001-h_art.png"},
          .tiles = huge, .tile_lines = {slot_line(0, 32767, 32767)}},
         {.what = "tile larger than the archive",
          .archive = with_tiles("O.ART", beyond),
          .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
          .item = "O.ART", .pull_status = 0, .pulled = beyond,
          .show_status = 0, .tiles_shown = 2, .images = two_images,
+         .exported = {"tile00000.png", "tile00001.png", "sheet-000001-o_art.png"},
          .tiles = beyond, .tile_lines = {slot_line(0, 300, 300), slot_line(1, 2, 2)}},
         {.what = "tile file ending inside its tables",
          .archive = with_tiles("C.ART", tables_cut),
          .head = "KorvaneGroup, entry count: 2 (2h)", .entry_lines = 2,
          .item = "C.ART", .pull_status = 0, .pulled = tables_cut,
          .show_status = 0, .tiles_shown = 1, .images = {"hsi00000.raw"},
+         .exported = {"tile00000.png", "sheet-000001-c_art.png"},
          .tiles = tables_cut, .tile_lines = {slot_line(0, 2, 2), slot_line(2, 3, 0)}},
     };
 }
@@ -407,6 +437,38 @@ TEST_P(Damaged, KvshowEndsCleanlyAndLeavesOnlyWholeImages)
         size_t height = image[8] << 8 | image[9], width = image[10] << 8 | image[11];
         EXPECT_EQ(image.size(), 800 + width * height) << name << " must be whole";
     }
+    EXPECT_EQ(read_file(path), s.archive) << "the archive must never change";
+}
+
+// The real kvexport, measured: the same status as kvshow, whole images of
+// exactly the tiles kvshow shows, the sheets, memory within its bound
+// whatever the tiles claim (a 32767 x 32767 tile is 1 GiB of pixels).
+TEST_P(Damaged, KvexportWritesWholeImagesOfWhatIsThere)
+{
+    const Shape &s = GetParam();
+    ScratchDir dir, out;
+    std::string path = dir.write("g.grp", s.archive);
+    std::vector<std::string> args = s.switches;
+    args.insert(args.end(), {"--sheet", path, out.dir()});
+    Measured m = run_measured(KVEXPORT, args, dir.dir());
+    EXPECT_GT(m.peak_kib, 0) << "no measure";
+    EXPECT_LT(m.peak_kib, export_rss_bound_kib) << "kvexport used " << m.peak_kib << " KiB";
+    EXPECT_EQ(m.run.status, s.show_status);
+    EXPECT_EQ(m.run.err, "");
+    std::set<std::string> expected = s.exported;
+    if (s.show_status == 0)
+        expected.insert("index.csv");
+    EXPECT_EQ(files_in(out), expected);
+    int pngs = 0;
+    for (const std::string &name : s.exported) {
+        if (name.compare(0, 4, "tile") == 0)
+            pngs++;
+        PngImage head;
+        std::string problem = check_png(read_file(out.path(name)), &head,
+                                        [](int, const unsigned char *) {});
+        EXPECT_EQ(problem, "") << name;
+    }
+    EXPECT_EQ(pngs, s.tiles_shown) << "the tiles kvshow shows";
     EXPECT_EQ(read_file(path), s.archive) << "the archive must never change";
 }
 

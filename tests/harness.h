@@ -37,6 +37,20 @@ struct RunResult {
 RunResult run_program(const std::string &program, const std::vector<std::string> &args,
                       const std::string &cwd = "", const std::string &stdout_path = "");
 
+// The same run under strace, with every read of `archive` from the
+// `first_failing`-th on (counting from 1; read and pread alike) failing with
+// EIO, as a failing disk makes them. Only where strace_works().
+RunResult run_with_read_faults(const std::string &program, const std::vector<std::string> &args,
+                               const std::string &archive, int first_failing,
+                               const std::string &cwd = "");
+bool strace_works();
+
+// The same run with standard output (and input) on a new pseudo-terminal
+// that passes bytes unchanged, in the locale `locale` (LC_ALL). `out` holds
+// every byte the program wrote to the terminal.
+RunResult run_on_terminal(const std::string &program, const std::vector<std::string> &args,
+                          const std::string &locale, const std::string &cwd = "");
+
 bool file_exists(const std::string &path);
 std::string as_string(const Bytes &bytes);
 

@@ -30,8 +30,9 @@ Bytes pattern(size_t n)
 
 TEST(Kvpull, CopiesAcrossPieceBoundaries)
 {
+    const size_t mib = size_t{1} << 20;  // kvpull's piece
     for (size_t n : {size_t{0}, size_t{1}, size_t{16383}, size_t{16384}, size_t{16385},
-                     size_t{3 * 16384 + 7}}) {
+                     size_t{3 * 16384 + 7}, mib - 1, mib, mib + 1, 2 * mib + 7}) {
         ScratchDir scratch;
         Bytes data = pattern(n);
         std::string grp = scratch.write("g.grp", group({{"before", text("zz")},
@@ -140,6 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"item cut short by the end of the file",
                  cut(group({{"a", text("0123456789")}}), 4), "a", 12, "can't read data\n", true,
                  "012345"},
+        FailCase{"item cut short at the end of a piece",
+                 group({{"a", Bytes(size_t{1} << 20, 'p'), (1 << 20) + 5}}), "a", 12,
+                 "can't read data\n", true, std::string(size_t{1} << 20, 'p')},
         FailCase{"item wholly beyond the end", group({{"a", text("x"), 100000}}), "a", 12,
                  "can't read data\n", true, "x"},
         FailCase{"negative data offset, non-empty",
@@ -186,6 +190,18 @@ TEST(Kvpull, OutputThatCannotBeWritten)
     RunResult full = run_program(KVPULL, {grp, "/dev/full"}, scratch.dir());
     EXPECT_EQ(full.status, 13);
     EXPECT_EQ(full.out, signature_line("KorvaneGroup", "2 (2h)") + "can't write output file\n");
+
+    // an item cut short by the end of the archive, into a file that fails:
+    // one message, the write failure, small (buffered to the end) or large
+    for (size_t n : {size_t{100}, size_t{3} << 20}) {
+        Bytes cut = group({{"/dev/full", Bytes(n, 9)}});
+        cut.resize(cut.size() - 10);
+        std::string short_grp = scratch.write("short.grp", cut);
+        RunResult r = run_program(KVPULL, {short_grp, "/dev/full"}, scratch.dir());
+        EXPECT_EQ(r.status, 13) << n;
+        EXPECT_EQ(r.out, signature_line("KorvaneGroup", "1 (1h)") + "can't write output file\n")
+            << n;
+    }
 
     RunResult out_gone = run_program(KVPULL, {grp, "small"}, scratch.dir(), "/dev/full");
     EXPECT_EQ(out_gone.status, 4);

@@ -1,6 +1,7 @@
 // The tile browser: placement, clipping, clearing, status line, skips.
 #include <gtest/gtest.h>
 
+#include "group.h"
 #include "screen.h"
 #include "viewer.h"
 #include "viewer_session.h"
@@ -190,6 +191,16 @@ TEST(Browser, TileFileAtANegativeOffsetIsEmpty)
     Session s = view(archive, {"-o"});
     EXPECT_EQ(s.status, 0);
     EXPECT_EQ(s.stats.key_waits, 0);
+
+    // at FFFFFFF8h its tables would come to offset 8 of the archive, and the
+    // header and directory bytes there would be browsed as tiles
+    const int64_t first = 16 * 5, big = 0x7FFFFFF0;
+    Bytes near_zero = group({palette_dat(), {"big", {}, big},
+                             {"pad", {}, (0xFFFFFFF8ll - first - big - 770) & 0xFFFFFFFF},
+                             {"E.ART", tile_file({tile(1, 1), tile(2, 2)})}});
+    Session e = view(near_zero, {"-o"});
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.stats.key_waits, 0) << "all 256 slots empty";
 }
 
 // Starts a screen on the memory backend, as setup_screen would.
@@ -262,6 +273,32 @@ TEST(Browser, TablesReadTheSameWithoutAPositionedRead)
         EXPECT_EQ(end[0], 40);
         EXPECT_EQ(end[1], 40);
     }
+}
+
+// The browser reads tiles through the walk's stream and puts it back; the
+// walk reads the directory in blocks. Tile files on both sides of a block's
+// end, and the palette behind it, show exactly as in a short directory.
+TEST(Browser, TileFilesAcrossTheDirectorysBlocks)
+{
+    std::vector<Item> tiles = {{"ONE.ART", tile_file({tile(5, 3), tile(2, 7)})},
+                               {"TWO.ART", tile_file({tile(9, 4)})},
+                               {"THREE.ART", tile_file({tile(4, 4), tile(6, 1)})}};
+    std::vector<Item> short_dir = tiles, long_dir;
+    short_dir.push_back(palette_dat());
+    for (int k = 0; k < GROUP_BLOCK_ENTRIES - 2; k++)
+        long_dir.push_back({"F" + std::to_string(k) + ".DAT", {}});
+    // the last two entries of a block, then the first of the next
+    long_dir.insert(long_dir.end(), tiles.begin(), tiles.end());
+    long_dir.push_back(palette_dat());
+    std::vector<uint16_t> keys(4, KEY_SPACE_BAR);
+    Session expected = view(group(short_dir), {"-g"}, keys);
+    Session across = view(group(long_dir), {"-g"}, keys);
+    ASSERT_EQ(expected.frames.size(), 5u);
+    ASSERT_EQ(across.frames.size(), expected.frames.size());
+    for (size_t i = 0; i < expected.frames.size(); i++)
+        EXPECT_EQ(across.frames[i].pixels, expected.frames[i].pixels) << "frame " << i;
+    EXPECT_EQ(across.status, 0);
+    EXPECT_EQ(across.out, expected.out);
 }
 
 }  // namespace

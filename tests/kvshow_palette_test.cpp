@@ -35,7 +35,7 @@ int load(const Bytes &archive, int16_t table)
     rewind(f);
     read_group_header(f, &group_header);
     testing::internal::CaptureStdout();
-    int status = load_palette(f);
+    int status = load_palette(f, &group_header, viewer.table_number);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, status ? "can't find palette\n" : "");
     fclose(f);
@@ -106,13 +106,46 @@ TEST(LoadPalette, BytesThatAreNotThereReadAsZero)
     EXPECT_EQ(Bytes(palette, palette + 768), Bytes(768, 0));
     EXPECT_EQ(loaded_table(), identity());
 
-    // a table that is only partly there: the missing bytes are 0
-    Bytes part = group({{"palette.dat", palette_item(Bytes(768, 5), {table_of(0)})}});
-    part.resize(part.size() - 56);
+}
+
+TEST(LoadPalette, ATableCutShortKeepsTheIdentityForWhatDidNotArrive)
+{
+    // palette.dat is the last item: the palette, a count of 1, 100 table bytes
+    Bytes part = group({{"T.ART", fixture::tile_file({})},
+                        {"palette.dat", palette_item(Bytes(768, 5), {table_of(0)})}});
+    part.resize(part.size() - 156);
     ASSERT_EQ(load(part, 0), 0);
-    Bytes expected = table_of(0);
-    std::fill(expected.begin() + 200, expected.end(), 0);
-    EXPECT_EQ(loaded_table(), expected);
+    Bytes expected = identity();
+    std::copy_n(table_of(0).begin(), 100, expected.begin());
+    EXPECT_EQ(loaded_table(), expected) << "colours from 100 up are drawn as themselves";
+    EXPECT_EQ(Bytes(palette, palette + 768), Bytes(768, 5));
+
+    // only the count's low byte arrives: 5 tables, none of them there
+    Bytes low_byte = group({{"palette.dat", palette_item(Bytes(768, 5), {}, 5)}});
+    low_byte.resize(low_byte.size() - 1);
+    for (int16_t table : {int16_t{0}, int16_t{4}}) {
+        ASSERT_EQ(load(low_byte, table), 0);
+        EXPECT_EQ(loaded_table(), identity()) << table;
+    }
+}
+
+TEST(LoadPalette, ANegativeDataOffsetIsOutsideTheFileWithAllOfTheItem)
+{
+    // palette.dat at FFFFFFFEh: its tables would come to offset 768 in the
+    // file, where a count of 1 and a table are waiting; none of it is read
+    Bytes filler(1100, 0x33);
+    filler[768 - 80] = 1;  // the filler's data starts at 80, behind four entries
+    filler[769 - 80] = 0;
+    const int64_t first = 16 * 5, big = 0x7FFFFFF0;
+    Bytes archive = group({{"big", {}, big},
+                           {"pad", {}, (0xFFFFFFFEll - first - big) & 0xFFFFFFFF},
+                           {"palette.dat", {}, 800},
+                           {"filler", filler}});
+    for (int16_t table : {int16_t{-1}, int16_t{0}}) {
+        ASSERT_EQ(load(archive, table), 0) << table;
+        EXPECT_EQ(Bytes(palette, palette + 768), Bytes(768, 0)) << table;
+        EXPECT_EQ(loaded_table(), identity()) << table;
+    }
 }
 
 TEST(LoadPalette, ShownTilesUseTheTableAndTheDacThePalette)

@@ -38,7 +38,7 @@ check() {
 marks=$(mktemp)
 trap 'rm -f "$marks"' EXIT
 modules="group.h tiles.h"
-host="host.h status.h"
+host="host.h status.h shown_name.h help.h"
 check group ""
 check tiles ""
 check common "" yes
@@ -47,7 +47,9 @@ check kvpull "$modules $host"
 check tilelist "$modules $host"
 check screen "$host" yes
 check kvshow "$modules $host screen.h keys.h"
-[ -d "$root/kvexport" ] && check kvexport "$modules $host screen.h keys.h viewer.h group_stream.h"
+# kvexport shares the viewer's scan (kvshow/scan.h, group_stream.h) and the
+# adapter's font and colours (screen/adapter.h), never the screen itself
+check kvexport "$modules $host scan.h group_stream.h adapter.h"
 if [ -s "$marks" ]; then
     exit 1
 fi

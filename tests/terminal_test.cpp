@@ -1,7 +1,11 @@
 // The terminal backend's pure half. The encoder's bytes are played on a tiny
-// terminal model that knows only what the encoder may send (cursor moves,
-// 24-bit colours, the clear, the four block glyphs) and refuses everything
-// else, including a colour code already in force and a needless move.
+// terminal model that knows only what the encoder may send (synchronized
+// output around each frame, cursor moves, colours in 24 bits, 256 and 16,
+// the clear, the four block glyphs and the status line's characters) and
+// refuses everything else, including a colour code already in force and a
+// needless move. Its clear keeps the default colours, as some terminals'
+// does, and its 16 colours behave as the Linux console's: a bright
+// foreground is a bold one, and stays bright until intensity is reset.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,26 +17,36 @@
 #include <vector>
 
 #include "backend.h"
+#include "status_text.h"
+#include "terminal_colours.h"
 #include "terminal_picture.h"
 #include "vt_keys.h"
 
 namespace {
+
+using namespace terminal_colours;
 
 const uint32_t DEFAULT_COLOUR = 0xFF000000u;  // the terminal's own, not a 24-bit one
 
 struct TerminalModel {
     int cols, rows;
     std::vector<uint32_t> top, bottom;
+    std::vector<char> text;  // the character a cell shows, 0 for a block glyph
     uint32_t fg = DEFAULT_COLOUR, bg = DEFAULT_COLOUR;
-    int x = -1, y = -1;  // -1: not known (start, or waiting to wrap)
+    int fg_index = 7, bold = 0;  // the 16-colour foreground, as the console keeps it
+    int x = -1, y = -1;          // -1: not known (start, or waiting to wrap)
     int colour_codes = 0;
     std::set<std::pair<int, int>> written;  // cells drawn by the last play()
     std::string error;
 
-    TerminalModel(int c, int r) : cols(c), rows(r), top(c * r, 0x123456), bottom(c * r, 0x123456) {}
+    TerminalModel(int c, int r)
+        : cols(c), rows(r), top(c * r, 0x123456), bottom(c * r, 0x123456), text(c * r, 0)
+    {
+    }
 
     uint32_t top_at(int cx, int cy) const { return top[cy * cols + cx]; }
     uint32_t bottom_at(int cx, int cy) const { return bottom[cy * cols + cx]; }
+    char text_at(int cx, int cy) const { return text[cy * cols + cx]; }
 
     void fail(const std::string &what)
     {
@@ -40,33 +54,42 @@ struct TerminalModel {
             error = what;
     }
 
-    void colour(uint32_t &slot, const std::vector<int> &p, size_t &i)
+    void set(uint32_t &slot, uint32_t colour)
     {
-        if (i + 4 >= p.size() || p[i + 1] != 2) {
-            fail("bad colour code");
-            i = p.size();
-            return;
-        }
-        uint32_t c = static_cast<uint32_t>(p[i + 2] << 16 | p[i + 3] << 8 | p[i + 4]);
-        if (c == slot)
+        if (colour == slot)
             fail("colour code already in force");
-        slot = c;
+        slot = colour;
         colour_codes++;
-        i += 5;
     }
 
     void sgr(const std::vector<int> &p)
     {
-        for (size_t i = 0; i < p.size();) {
-            if (p[i] == 0) {
+        for (size_t i = 0; i < p.size(); i++) {
+            int n = p[i];
+            if (n == 0) {
                 fg = bg = DEFAULT_COLOUR;
-                i++;
-            } else if (p[i] == 38) {
-                colour(fg, p, i);
-            } else if (p[i] == 48) {
-                colour(bg, p, i);
+                fg_index = 7;
+                bold = 0;
+            } else if ((n == 38 || n == 48) && i + 4 < p.size() && p[i + 1] == 2) {
+                set(n == 38 ? fg : bg, pack(p[i + 2], p[i + 3], p[i + 4]));
+                i += 4;
+            } else if ((n == 38 || n == 48) && i + 2 < p.size() && p[i + 1] == 5 && p[i + 2] >= 16 &&
+                       p[i + 2] <= 255) {
+                set(n == 38 ? fg : bg, xterm_rgb(p[i + 2]));
+                i += 2;
+            } else if (n == 22) {
+                // only ever before a normal foreground, which it makes normal on the console
+                if (!bold || i + 1 >= p.size() || p[i + 1] < 30 || p[i + 1] > 37)
+                    fail("intensity reset without need");
+                bold = 0;
+            } else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) {
+                fg_index = n % 10;
+                bold |= n >= 90;
+                set(fg, console_rgb(fg_index + 8 * bold));
+            } else if (n >= 40 && n <= 47) {
+                set(bg, console_rgb(n - 40));
             } else {
-                fail("unexpected SGR");
+                fail("unexpected SGR " + std::to_string(n));
                 return;
             }
         }
@@ -84,14 +107,16 @@ struct TerminalModel {
             if (x < 0 || y < 0 || x >= cols || y >= rows)
                 fail("cursor moved off the terminal");
         } else if (final == 'J' && p.size() == 1 && p[0] == 2) {
-            for (int i = 0; i < cols * rows; i++)
-                top[i] = bottom[i] = bg;
+            for (int i = 0; i < cols * rows; i++) {
+                top[i] = bottom[i] = DEFAULT_COLOUR;
+                text[i] = 0;
+            }
         } else {
             fail(std::string("unexpected sequence ending in ") + final);
         }
     }
 
-    void glyph(int kind)  // 0 ' ', 1 upper half, 2 lower half, 3 full block
+    void glyph(int kind, char c = 0)  // 0 ' ', 1 upper half, 2 lower half, 3 full block, 4 text
     {
         if (x < 0 || y < 0 || x >= cols || y >= rows) {
             fail("glyph written where the cursor is not known");
@@ -100,14 +125,27 @@ struct TerminalModel {
         int i = y * cols + x;
         top[i] = kind == 0 || kind == 2 ? bg : fg;
         bottom[i] = kind == 0 || kind == 1 ? bg : fg;
+        if (kind == 4)
+            bottom[i] = bg;  // a character: its colour on the background
+        text[i] = c;
         written.insert({x, y});
         x = x + 1 < cols ? x + 1 : -1;  // at the last column the cursor waits to wrap
     }
 
-    void play(const std::string &s)
+    void play(const std::string &whole)
     {
         written.clear();
         colour_codes = 0;
+        if (whole.empty())
+            return;
+        // every frame is synchronized output, and nothing else is
+        const std::string begin = "\x1b[?2026h", end = "\x1b[?2026l";
+        if (whole.compare(0, begin.size(), begin) != 0 || whole.size() < begin.size() + end.size() ||
+            whole.compare(whole.size() - end.size(), end.size(), end) != 0) {
+            fail("frame not wrapped in synchronized output");
+            return;
+        }
+        std::string s = whole.substr(begin.size(), whole.size() - begin.size() - end.size());
         for (size_t i = 0; i < s.size() && error.empty();) {
             if (s.compare(i, 2, "\x1b[") == 0) {
                 std::vector<int> p(1, 0);
@@ -129,6 +167,9 @@ struct TerminalModel {
                        s.compare(i, 3, "\xe2\x96\x88") == 0) {
                 glyph(s[i + 2] == '\x80' ? 1 : s[i + 2] == '\x84' ? 2 : 3);
                 i += 3;
+            } else if (strchr("0123456789ABCDEF,-", s[i]) != nullptr) {
+                glyph(4, s[i]);
+                i++;
             } else {
                 fail("unexpected byte " + std::to_string(static_cast<unsigned char>(s[i])));
             }
@@ -138,7 +179,13 @@ struct TerminalModel {
 
 uint32_t rgb_of(const std::vector<unsigned char> &rgb, int index)
 {
-    return static_cast<uint32_t>(rgb[3 * index] << 16 | rgb[3 * index + 1] << 8 | rgb[3 * index + 2]);
+    return pack(rgb[3 * index], rgb[3 * index + 1], rgb[3 * index + 2]);
+}
+
+void set_mode(PictureMode mode)
+{
+    RenderSetup setup = {mode, 0, 0, 0, 0};
+    render_setup(&setup);
 }
 
 class Encoder : public ::testing::Test {
@@ -148,7 +195,7 @@ class Encoder : public ::testing::Test {
 
     void SetUp() override
     {
-        render_invalidate();
+        set_mode(PICTURE_24BIT);
         for (int i = 0; i < 256; i++) {  // 256 different colours
             rgb[3 * i] = static_cast<unsigned char>(i);
             rgb[3 * i + 1] = static_cast<unsigned char>(255 - i);
@@ -156,11 +203,25 @@ class Encoder : public ::testing::Test {
         }
     }
 
+    void TearDown() override { set_mode(PICTURE_24BIT); }
+
     void fill(int (*pixel)(int x, int y))
     {
         for (int y = 0; y < SCREEN_HEIGHT; y++)
             for (int x = 0; x < SCREEN_WIDTH; x++)
                 frame[y * SCREEN_WIDTH + x] = static_cast<unsigned char>(pixel(x, y));
+    }
+
+    // The status line as the viewer draws it: the glyphs' set pixels only.
+    void draw_text(const std::string &text, int colour)
+    {
+        for (size_t i = 0; i < text.size(); i++)
+            for (int r = 0; r < 8; r++)
+                for (int b = 0; b < 8; b++)
+                    if (font_8x8[8 * static_cast<unsigned char>(text[i]) + r] & (0x80 >> b)) {
+                        int x = static_cast<int>(8 * i) + b;
+                        frame[(r + x / 320) * SCREEN_WIDTH + x % 320] = static_cast<unsigned char>(colour);
+                    }
     }
 
     std::string draw(int cols, int rows)
@@ -178,7 +239,18 @@ int pattern(int x, int y)
     return (x * 7 + y * 13) & 255;
 }
 
-TEST_F(Encoder, UniformFirstFrameSendsItsColourOnce)
+// Every cell beyond the picture's cols x rows at the top left is black.
+void expect_black_outside(const TerminalModel &term, int cols, int rows)
+{
+    for (int y = 0; y < term.rows; y++)
+        for (int x = 0; x < term.cols; x++)
+            if (x >= cols || y >= rows) {
+                ASSERT_EQ(term.top_at(x, y), 0u) << x << "," << y;
+                ASSERT_EQ(term.bottom_at(x, y), 0u) << x << "," << y;
+            }
+}
+
+TEST_F(Encoder, UniformFirstFrameSendsTheBlackAndItsColourOnce)
 {
     const int sizes[][2] = {{320, 100}, {80, 24}, {400, 120}};
     for (const auto &size : sizes) {
@@ -187,7 +259,7 @@ TEST_F(Encoder, UniformFirstFrameSendsItsColourOnce)
         TerminalModel term(size[0], size[1]);
         term.play(draw(size[0], size[1]));
         EXPECT_EQ(term.error, "");
-        EXPECT_EQ(term.colour_codes, 1);
+        EXPECT_EQ(term.colour_codes, 2);
         EXPECT_EQ(term.top_at(0, 0), rgb_of(rgb, 9));
         EXPECT_EQ(term.bottom_at(0, 0), rgb_of(rgb, 9));
     }
@@ -195,15 +267,18 @@ TEST_F(Encoder, UniformFirstFrameSendsItsColourOnce)
 
 TEST_F(Encoder, UnchangedFrameSendsNothing)
 {
-    fill(pattern);
-    EXPECT_NE(draw(320, 100), "");
-    EXPECT_EQ(draw(320, 100), "");
-    EXPECT_NE(draw(80, 24), "");
-    EXPECT_EQ(draw(80, 24), "");
+    for (PictureMode mode : {PICTURE_24BIT, PICTURE_256, PICTURE_16}) {
+        set_mode(mode);
+        fill(pattern);
+        EXPECT_NE(draw(320, 100), "");
+        EXPECT_EQ(draw(320, 100), "");
+        EXPECT_NE(draw(80, 24), "");
+        EXPECT_EQ(draw(80, 24), "");
+    }
 }
 
 // 1:1 cell (x, y) shows pixels (x, 2y) and (x, 2y + 1), at the top left;
-// the terminal beyond the picture is left alone.
+// every cell beyond the picture is black.
 TEST_F(Encoder, WholePictureOneToOne)
 {
     const int sizes[][2] = {{320, 100}, {330, 110}};
@@ -214,12 +289,13 @@ TEST_F(Encoder, WholePictureOneToOne)
         TerminalModel term(size[0], size[1]);
         term.play(draw(size[0], size[1]));
         ASSERT_EQ(term.error, "");
-        EXPECT_EQ(term.written.size(), 320u * 100u);
+        EXPECT_EQ(term.written.size(), static_cast<size_t>(size[0] * size[1]));
         for (int y = 0; y < 100; y++)
             for (int x = 0; x < 320; x++) {
                 ASSERT_EQ(term.top_at(x, y), pixel_colour(x, 2 * y)) << x << "," << y;
                 ASSERT_EQ(term.bottom_at(x, y), pixel_colour(x, 2 * y + 1)) << x << "," << y;
             }
+        expect_black_outside(term, 320, 100);
     }
 }
 
@@ -243,20 +319,22 @@ TEST_F(Encoder, SmallTerminalShowsTheWholePictureScaled)
             TerminalModel term(c.cols, c.rows);
             term.play(draw(c.cols, c.rows));
             ASSERT_EQ(term.error, "");
-            EXPECT_EQ(term.written.size(), static_cast<size_t>(c.w * ((c.h + 1) / 2)));
-            for (auto [cx, cy] : term.written) {
-                ASSERT_LT(cx, c.w);
-                ASSERT_LT(2 * cy, c.h);
-                int sx = static_cast<int>(std::floor((cx + 0.5) * 320.0 / c.w));
-                int sy_top = static_cast<int>(std::floor((2 * cy + 0.5) * 200.0 / c.h));
-                int sy_bottom = static_cast<int>(std::floor((2 * cy + 1.5) * 200.0 / c.h));
-                uint32_t want_top = axis == 0 ? rgb_of(rgb, sx & 255) : rgb_of(rgb, sy_top);
-                uint32_t want_bottom = 2 * cy + 1 >= c.h ? 0  // below an odd-height picture: black
-                                       : axis == 0       ? rgb_of(rgb, sx & 255)
-                                                         : rgb_of(rgb, sy_bottom);
-                ASSERT_EQ(term.top_at(cx, cy), want_top) << cx << "," << cy;
-                ASSERT_EQ(term.bottom_at(cx, cy), want_bottom) << cx << "," << cy;
-            }
+            EXPECT_EQ(term.written.size(), static_cast<size_t>(c.cols * c.rows));
+            EXPECT_EQ(render_picture_size(c.cols, c.rows).w, c.w);
+            EXPECT_EQ(render_picture_size(c.cols, c.rows).h, c.h);
+            for (int cy = 0; 2 * cy < c.h; cy++)
+                for (int cx = 0; cx < c.w; cx++) {
+                    int sx = static_cast<int>(std::floor((cx + 0.5) * 320.0 / c.w));
+                    int sy_top = static_cast<int>(std::floor((2 * cy + 0.5) * 200.0 / c.h));
+                    int sy_bottom = static_cast<int>(std::floor((2 * cy + 1.5) * 200.0 / c.h));
+                    uint32_t want_top = axis == 0 ? rgb_of(rgb, sx & 255) : rgb_of(rgb, sy_top);
+                    uint32_t want_bottom = 2 * cy + 1 >= c.h ? 0  // below an odd-height picture: black
+                                           : axis == 0       ? rgb_of(rgb, sx & 255)
+                                                             : rgb_of(rgb, sy_bottom);
+                    ASSERT_EQ(term.top_at(cx, cy), want_top) << cx << "," << cy;
+                    ASSERT_EQ(term.bottom_at(cx, cy), want_bottom) << cx << "," << cy;
+                }
+            expect_black_outside(term, c.w, (c.h + 1) / 2);
         }
     }
 }
@@ -324,11 +402,186 @@ TEST_F(Encoder, InvalidateOrResizeClearsAndRedrawsEverything)
         if (step == 0)
             render_invalidate();
         std::string out = draw(cols, rows);
-        EXPECT_EQ(out.compare(0, 8, "\x1b[0m\x1b[2J"), 0);
+        const std::string clear = "\x1b[?2026h\x1b[0m\x1b[48;2;0;0;0m\x1b[2J";
+        EXPECT_EQ(out.compare(0, clear.size(), clear), 0);
         TerminalModel term(cols, rows);
         term.play(out);
         ASSERT_EQ(term.error, "");
-        EXPECT_EQ(term.written.size(), step == 0 ? 32000u : 76u * 24u);
+        EXPECT_EQ(term.written.size(), static_cast<size_t>(cols * rows));
+    }
+}
+
+// 256 and 16 colours: each cell looks as the nearest entries say, the 16
+// colours with the brighter pixel in front; frame after frame, as colours
+// come and go (the model's console keeps a bright foreground bright).
+TEST_F(Encoder, FewerColoursShowTheNearestEntries)
+{
+    std::mt19937 random(15);
+    for (PictureMode mode : {PICTURE_24BIT, PICTURE_256, PICTURE_16}) {
+        SCOPED_TRACE(mode == PICTURE_256 ? "256" : mode == PICTURE_16 ? "16" : "24-bit");
+        set_mode(mode);
+        for (int i = 0; i < 768; i++)
+            rgb[i] = static_cast<unsigned char>(random());
+        TerminalModel term(320, 100);
+        for (int round = 0; round < 4; round++) {
+            for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; i++)  // runs, so that cells repeat
+                frame[i] = static_cast<unsigned char>(i % 7 == 0 || round == 0 ? random() : frame[i]);
+            if (round == 3)
+                rgb[3 * frame[0]] ^= 0x80;  // a DAC change
+            term.play(draw(320, 100));
+            ASSERT_EQ(term.error, "");
+            for (int y = 0; y < 100; y++)
+                for (int x = 0; x < 320; x++) {
+                    auto want = expected_cell(mode, pixel_colour(x, 2 * y), pixel_colour(x, 2 * y + 1));
+                    ASSERT_EQ(term.top_at(x, y), want.first) << x << "," << y << " round " << round;
+                    ASSERT_EQ(term.bottom_at(x, y), want.second) << x << "," << y << " round " << round;
+                }
+        }
+    }
+}
+
+TEST(ColourMapping, NearestEntries)
+{
+    struct Case {
+        PictureMode mode;
+        unsigned char top[3], bottom[3];
+        uint32_t want_top, want_bottom;
+    } cases[] = {
+        {PICTURE_256, {0, 0, 0x92}, {0, 0, 0x92}, 0x000087, 0x000087},     // not #0000ff
+        {PICTURE_256, {128, 128, 128}, {255, 255, 255}, 0x808080, 0xffffff},  // a grey, the cube's corner
+        {PICTURE_256, {0, 0, 0}, {1, 2, 3}, 0x000000, 0x000000},  // black is 16, not the theme's 0
+        {PICTURE_256, {95, 135, 175}, {100, 100, 100}, 0x5f87af, 0x626262},
+        // 16 colours: the brighter one in front, from 16; the other behind, from 8
+        {PICTURE_16, {255, 255, 80}, {0, 0, 160}, 0xffff55, 0x0000aa},
+        {PICTURE_16, {0, 0, 160}, {255, 255, 80}, 0x0000aa, 0xffff55},
+        {PICTURE_16, {60, 60, 60}, {255, 255, 255}, 0x000000, 0xffffff},  // dark grey behind: black
+        {PICTURE_16, {90, 90, 90}, {90, 90, 90}, 0x555555, 0x555555},    // alone: in front
+        {PICTURE_16, {180, 0, 0}, {0, 180, 0}, 0xaa0000, 0x00aa00},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.want_top) + " " + std::to_string(c.want_bottom));
+        set_mode(c.mode);
+        std::vector<unsigned char> frame(FRAME_SIZE, 0), rgb(768, 0);
+        memcpy(&rgb[3], c.top, 3);
+        memcpy(&rgb[6], c.bottom, 3);
+        for (int x = 0; x < SCREEN_WIDTH; x++)
+            for (int y = 0; y < SCREEN_HEIGHT; y++)
+                frame[y * SCREEN_WIDTH + x] = static_cast<unsigned char>(1 + y % 2);
+        const char *bytes;
+        int n = render_frame(frame.data(), rgb.data(), 320, 100, &bytes);
+        TerminalModel term(320, 100);
+        term.play(std::string(bytes, static_cast<size_t>(n)));
+        ASSERT_EQ(term.error, "");
+        EXPECT_EQ(term.top_at(7, 7), c.want_top);
+        EXPECT_EQ(term.bottom_at(7, 7), c.want_bottom);
+    }
+    set_mode(PICTURE_24BIT);
+}
+
+// ---- the status line as text ----
+
+TEST(StatusText, ReadsBackWhatTheViewerDraws)
+{
+    struct Case {
+        const char *drawn;  // at (0, 0) in colour 15, nullptr: nothing
+        int under;  // beneath: 0 a fill of colour 2, 1 many colours, 2 the fill with cell 1 in colour 15
+        const char *read;   // nullptr: no status line
+    } cases[] = {
+        {"0 0, 64 64, 10 20", 0, "0 0, 64 64, 10 20"},
+        {"12 -3, 320 200, FFFF 0 1234567", 1, "12 -3, 320 200, FFFF 0 1234567"},
+        {"-32768 5, 1 1, ABCDEF 0", 0, "-32768 5, 1 1, ABCDEF 0"},
+        {"1 2, 3 4, 5 6", 2, "1 2, 3 4, 5 6"},  // a blank over the text's colour is still a blank
+        {nullptr, 1, nullptr},                            // -g
+        {nullptr, 0, nullptr},                            // one colour: every glyph, so none
+        {"12 34", 0, nullptr},                            // not the status line's form
+        {"1 2, 3 4, 5 6 7 8", 0, nullptr},
+        {"32767 32767, 320 200, FFFF FFFF 2147483647", 0, nullptr},  // runs on into the next row
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.drawn ? c.drawn : "(none)");
+        std::vector<unsigned char> frame(FRAME_SIZE, 2);
+        if (c.under == 1)
+            for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; i++)
+                frame[i] = static_cast<unsigned char>(16 + (i * 7 + i / 320 * 3) % 200);
+        if (c.under == 2)
+            for (int y = 0; y < 8; y++)
+                for (int x = 8; x < 16; x++)
+                    frame[y * SCREEN_WIDTH + x] = 15;
+        if (c.drawn != nullptr)
+            for (size_t i = 0; c.drawn[i]; i++)
+                for (int r = 0; r < 8; r++)
+                    for (int b = 0; b < 8; b++)
+                        if (font_8x8[8 * static_cast<unsigned char>(c.drawn[i]) + r] & (0x80 >> b)) {
+                            int x = static_cast<int>(8 * i) + b;
+                            frame[(r + x / 320) * SCREEN_WIDTH + x % 320] = 15;
+                        }
+        StatusText status;
+        int found = read_status_text(frame.data(), &status);
+        EXPECT_EQ(found, c.read != nullptr);
+        if (found && c.read != nullptr) {
+            EXPECT_STREQ(status.text, c.read);
+            EXPECT_EQ(status.colour, 15);
+            if (c.under != 1) {
+                EXPECT_EQ(status.background, 2);
+            }
+        }
+    }
+}
+
+// Scaled down, the cells over the status line show it as text in its own
+// colours; at 1:1 the picture's own is readable and stays.
+TEST_F(Encoder, ScaledPictureWritesTheStatusLineAsText)
+{
+    const std::string text = "7 263, 64 64, 10 20";
+    for (PictureMode mode : {PICTURE_24BIT, PICTURE_16}) {
+        set_mode(mode);
+        const int sizes[][3] = {{80, 24, 1}, {200, 60, 3}, {320, 100, 0}};  // overlay rows
+        for (const auto &size : sizes) {
+            SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+            fill(pattern);
+            for (int y = 0; y < 8; y++)
+                for (int x = 0; x < 8 * static_cast<int>(text.size()); x++)
+                    frame[y * SCREEN_WIDTH + x] = 1;  // the darkest, cleared before the text
+            draw_text(text, 250);
+            render_invalidate();
+            TerminalModel term(size[0], size[1]);
+            term.play(draw(size[0], size[1]));
+            ASSERT_EQ(term.error, "");
+            std::string shown;
+            for (int x = 0; x < static_cast<int>(text.size()); x++)
+                shown += term.text_at(x, 0) ? term.text_at(x, 0) : ' ';
+            if (size[2] == 0) {
+                EXPECT_EQ(shown, std::string(text.size(), ' '));
+                continue;
+            }
+            EXPECT_EQ(shown, text);
+            auto colours = std::make_pair(front(mode, rgb_of(rgb, 250)), back(mode, rgb_of(rgb, 1)));
+            EXPECT_EQ(term.top_at(0, 0), colours.first);
+            EXPECT_EQ(term.bottom_at(0, 0), colours.second);
+            // the rest of the status line's area in its background, the picture after it
+            int w = render_picture_size(size[0], size[1]).w;
+            int covered = 0;  // the cells whose centre lies over the status line
+            while ((2 * covered + 1) * 320 / (2 * w) < 8 * static_cast<int>(text.size()))
+                covered++;
+            for (int y = 0; y < size[2]; y++)
+                for (int x = y == 0 ? static_cast<int>(text.size()) : 0; x < covered; x++) {
+                    ASSERT_EQ(term.text_at(x, y), 0);
+                    ASSERT_EQ(term.top_at(x, y), colours.second) << x << "," << y;
+                    ASSERT_EQ(term.bottom_at(x, y), colours.second) << x << "," << y;
+                }
+            EXPECT_NE(term.top_at(covered, size[2]), colours.second);
+            // a new status line replaces the text, and only its changed cells
+            draw_text("8", 250);  // "7" becomes a blot
+            fill(pattern);
+            for (int y = 0; y < 8; y++)
+                for (int x = 0; x < 8 * static_cast<int>(text.size()); x++)
+                    frame[y * SCREEN_WIDTH + x] = 1;
+            draw_text("8" + text.substr(1), 250);
+            term.play(draw(size[0], size[1]));
+            ASSERT_EQ(term.error, "");
+            EXPECT_EQ(term.text_at(0, 0), '8');
+            EXPECT_EQ(term.written, (std::set<std::pair<int, int>>{{0, 0}}));
+        }
     }
 }
 
@@ -345,6 +598,7 @@ TEST(DecodeKey, OneKeyPerSequence)
 {
     const KeyCase cases[] = {
         {"\x1b[21~", 0, 5, KEY_F10},
+        {"\x13", 0, 1, KEY_F10},  // Ctrl+S: F10 where the terminal takes F10 for itself
         {"\x1b", 0, 0, 0},  // could still become a sequence
         {"\x1b", 1, 1, KEY_ESC},
         {"\x1b\x1b[A", 0, 1, KEY_ESC},  // Esc twice

@@ -25,10 +25,9 @@
 #include "backend.h"
 #include "screen.h"
 #include "viewer_session.h"
+#include "x_display.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 #ifdef KV_WINE_WINDOW
 // Windows' text mode: CR LF. The archive is given by its name in the current
@@ -40,206 +39,6 @@ const std::string banner = "\nKorvane graphics viewer v0.9 by Perrowin\n";
 const std::vector<std::string> kvshow_command = {KVSHOW, DEMO_GRP};
 #endif
 const char *const title_pattern = "^kvshow - demo\\.grp$";
-const int WAIT_MS = 20000;  // for anything to happen; sanitizer builds are slow
-
-// ---- processes ----
-
-// A child that dies with the test (PR_SET_PDEATHSIG) and is killed and
-// reaped when this goes, whatever happened.
-struct Child {
-    pid_t pid = -1;
-    int status = -1;  // exit status, or 128 + signal, once it ended
-
-    Child() = default;
-    Child(const Child &) = delete;
-    Child &operator=(const Child &) = delete;
-    ~Child() { stop(); }
-
-    // stdin is /dev/null; stdout and stderr go to the files named (or /dev/null).
-    bool start(const std::vector<std::string> &args, const std::string &cwd = "",
-               const std::string &out = "/dev/null", const std::string &err = "/dev/null",
-               int keep_fd = -1)
-    {
-        std::vector<char *> argv;
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        fflush(nullptr);
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            // the signals as a shell's foreground job gets them, whatever the test has
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-                signal(s, SIG_DFL);
-            int in = open("/dev/null", O_RDONLY);
-            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || o < 0 || e < 0 || (!cwd.empty() && chdir(cwd.c_str()) != 0))
-                _exit(126);
-            dup2(in, 0);
-            dup2(o, 1);
-            dup2(e, 2);
-            for (int fd = 3; fd < 256; fd++)
-                if (fd != keep_fd)
-                    close(fd);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        return pid > 0;
-    }
-
-    // True once it has ended (status set); false while it runs after `ms`.
-    bool wait(int ms)
-    {
-        if (pid <= 0)
-            return true;
-        Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            int s = 0;
-            pid_t got = waitpid(pid, &s, WNOHANG);
-            if (got == pid) {
-                status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-                pid = -1;
-                return true;
-            }
-            if (got < 0 || Clock::now() >= end)
-                return got < 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-
-    void stop()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            wait(5000);
-        }
-    }
-};
-
-std::string slurp(const std::string &path)
-{
-    Bytes b = fixture::read_file(path);
-    return std::string(b.begin(), b.end());
-}
-
-struct ToolResult {
-    int status = -1;
-    std::string out;
-};
-
-// Runs a short tool (xdotool, xwd) to its end, killed after a while.
-ToolResult run_tool(const std::vector<std::string> &args, const std::string &scratch)
-{
-    static int serial;
-    std::string out = scratch + "/tool" + std::to_string(serial++) + ".out";
-    Child c;
-    ToolResult r;
-    if (c.start(args, "", out) && c.wait(WAIT_MS))
-        r.status = c.status;
-    r.out = slurp(out);
-    unlink(out.c_str());
-    return r;
-}
-
-// ---- the X server ----
-
-// A private Xvfb; it picks a free display number itself (-displayfd) and
-// writes it when it is ready to take clients.
-struct XServer {
-    Child process;
-    std::string display;  // ":N", empty when none could be started
-
-    bool start()
-    {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return false;
-        bool started = process.start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen",
-                                      "0", "1280x1024x24", "-nolisten", "tcp"},
-                                     "", "/dev/null", "/dev/null", ready[1]);
-        close(ready[1]);
-        std::string number;
-        Clock::time_point end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
-        while (started && Clock::now() < end) {
-            struct pollfd p = {ready[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char c;
-            if (read(ready[0], &c, 1) != 1)
-                break;  // it ended without a display
-            if (c == '\n')
-                break;
-            number += c;
-        }
-        close(ready[0]);
-        if (number.empty())
-            return false;
-        display = ":" + number;
-        return true;
-    }
-};
-
-// ---- the screen ----
-
-struct Screen {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb;  // 0xRRGGBB
-    uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
-};
-
-uint32_t be32(const std::string &d, size_t at)
-{
-    return static_cast<uint32_t>(static_cast<unsigned char>(d[at]) << 24 |
-                                 static_cast<unsigned char>(d[at + 1]) << 16 |
-                                 static_cast<unsigned char>(d[at + 2]) << 8 |
-                                 static_cast<unsigned char>(d[at + 3]));
-}
-
-int low_bit(uint32_t mask)
-{
-    int n = 0;
-    while (mask != 0 && !(mask & 1)) {
-        mask >>= 1;
-        n++;
-    }
-    return n;
-}
-
-// An XWD dump of a true-colour screen: a header of big-endian 32-bit fields,
-// the window name, the colour map entries (12 bytes each), then the pixels.
-bool decode_xwd(const std::string &d, Screen *screen)
-{
-    if (d.size() < 100 || be32(d, 4) != 7 || be32(d, 8) != 2)  // version 7, ZPixmap
-        return false;
-    uint32_t header_size = be32(d, 0), width = be32(d, 16), height = be32(d, 20);
-    uint32_t byte_order = be32(d, 28), bits = be32(d, 44), line = be32(d, 48);
-    uint32_t masks[3] = {be32(d, 56), be32(d, 60), be32(d, 64)};
-    uint32_t colours = be32(d, 76);
-    size_t start = header_size + 12 * static_cast<size_t>(colours);
-    if ((bits != 32 && bits != 24) || d.size() < start + static_cast<size_t>(line) * height)
-        return false;
-    screen->width = static_cast<int>(width);
-    screen->height = static_cast<int>(height);
-    screen->rgb.assign(static_cast<size_t>(width) * height, 0);
-    int bytes = static_cast<int>(bits / 8);
-    for (uint32_t y = 0; y < height; y++)
-        for (uint32_t x = 0; x < width; x++) {
-            const unsigned char *p =
-                reinterpret_cast<const unsigned char *>(d.data()) + start + y * line + x * bytes;
-            uint32_t v = 0;
-            for (int i = 0; i < bytes; i++)
-                v |= static_cast<uint32_t>(p[byte_order == 0 ? i : bytes - 1 - i]) << (8 * i);
-            uint32_t c = 0;
-            for (int k = 0; k < 3; k++)
-                c = c << 8 | ((v & masks[k]) >> low_bit(masks[k]) & 0xFF);
-            screen->rgb[static_cast<size_t>(y) * width + x] = c;
-        }
-    return true;
-}
 
 struct Geometry {
     unsigned long window = 0;
@@ -250,7 +49,7 @@ struct Geometry {
 // in its DAC colour, every pixel of the picture's rectangle in the colour of
 // a picture pixel at most one away (nearest neighbour, no blending), black
 // bars around it. Empty when it does; else the first difference.
-std::string differences(const Screen &screen, const Geometry &g, const Frame &frame)
+std::string differences(const ScreenGrab &screen, const Geometry &g, const Frame &frame)
 {
     if (g.x < 0 || g.y < 0 || g.x + g.w > screen.width || g.y + g.h > screen.height)
         return "window not wholly on the screen";
@@ -429,7 +228,7 @@ class WindowRun : public testing::Test {
         Clock::time_point end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
         while (Clock::now() < end) {
             ToolResult grab = tool({"xwd", "-root", "-silent"});
-            Screen screen;
+            ScreenGrab screen;
             if (grab.status == 0 && decode_xwd(grab.out, &screen)) {
                 why = differences(screen, geometry, frame);
                 if (why.empty())

@@ -48,6 +48,24 @@ TEST(WindowKeyCode, PhysicalKeysGiveKeyboardBiosCodes)
         {SDL_SCANCODE_F10, 0, 0x4400},
         {SDL_SCANCODE_F1, 0, 0x3B00},
         {SDL_SCANCODE_F12, 0, 0x8600},
+        // under a modifier the function keys are other keys: never F10's save
+        {SDL_SCANCODE_F10, KMOD_LSHIFT, 0x5D00},
+        {SDL_SCANCODE_F10, KMOD_RCTRL, 0x6700},
+        {SDL_SCANCODE_F10, KMOD_LALT, 0x7100},
+        {SDL_SCANCODE_F10, KMOD_LALT | KMOD_LCTRL | KMOD_LSHIFT, 0x7100},
+        {SDL_SCANCODE_F10, KMOD_CTRL | KMOD_SHIFT, 0x6700},
+        {SDL_SCANCODE_F10, KMOD_LGUI, 0x4400},  // the BIOS knows no Super key
+        {SDL_SCANCODE_F10, KMOD_NUM | KMOD_CAPS, 0x4400},
+        {SDL_SCANCODE_F1, KMOD_RSHIFT, 0x5400},
+        {SDL_SCANCODE_F1, KMOD_LCTRL, 0x5E00},
+        {SDL_SCANCODE_F1, KMOD_RALT, 0x6800},
+        {SDL_SCANCODE_F11, KMOD_LSHIFT, 0x8700},
+        {SDL_SCANCODE_F12, KMOD_LCTRL, 0x8A00},
+        {SDL_SCANCODE_F12, KMOD_LALT, 0x8C00},
+        {SDL_SCANCODE_LEFTBRACKET, KMOD_LCTRL, 0x1A1B},  // not Esc's 011Bh
+        {SDL_SCANCODE_LEFTBRACKET, 0, 0x1A5B},
+        {SDL_SCANCODE_BACKSLASH, KMOD_RCTRL, 0x2B1C},
+        {SDL_SCANCODE_RIGHTBRACKET, KMOD_LCTRL, 0x1B1D},
         {SDL_SCANCODE_ESCAPE, 0, 0x011B},
         {SDL_SCANCODE_RETURN, 0, 0x1C0D},
         {SDL_SCANCODE_KP_ENTER, 0, 0x1C0D},
@@ -103,10 +121,15 @@ int sigint_taken()
 // The backend on the dummy driver; every test closes what it opened.
 class DummyWindow : public testing::Test {
   protected:
-    void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        window_allow_headless(1);
+    }
     void TearDown() override
     {
         window_set_mode(MODE_TEXT);
+        window_allow_headless(0);
         unsetenv("SDL_VIDEODRIVER");
     }
 
@@ -162,6 +185,7 @@ TEST_F(DummyWindow, EventsGiveTheFirstKeyOrEsc)
           key_down(SDL_SCANCODE_A, KMOD_LSHIFT, 1)},
          0x1E41},
         {"F10", {window_event(SDL_WINDOWEVENT_FOCUS_GAINED), key_down(SDL_SCANCODE_F10)}, 0x4400},
+        {"Shift+F10 is another key", {key_down(SDL_SCANCODE_F10, KMOD_LSHIFT)}, 0x5D00},
         {"window closed", {window_event(SDL_WINDOWEVENT_CLOSE), key_down(SDL_SCANCODE_SPACE)}, 0x011B},
         {"quit", {quit}, 0x011B},
     };
@@ -210,6 +234,19 @@ TEST_F(DummyWindow, NoVideoDriverFailsQuietlyAndUndoesEverything)
     window_set_mode(MODE_TEXT);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     EXPECT_EQ(window_open("demo.grp"), 0);
+}
+
+// Whoever chose them, the drivers that draw nowhere are no window: the run
+// would wait for keys from a window nobody sees. The terminal is used then.
+TEST(Window, DriversThatDrawNowhereAreNeverAWindow)
+{
+    for (const char *driver : {"dummy", "offscreen", "none-such,dummy"}) {
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        EXPECT_EQ(window_open("demo.grp"), 1) << driver;
+        EXPECT_EQ(SDL_WasInit(0), 0u) << driver;
+        EXPECT_FALSE(sigint_taken()) << driver;
+    }
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 // Ctrl-C, kill and a hang-up close the window and end the run as the

@@ -2,6 +2,7 @@
 // file that is a file of its own. It reads the first 2064 bytes and no more.
 #include <cstdio>
 
+#include "help.h"
 #include "host.h"
 #include "tiles.h"
 #include "tilelist.h"
@@ -19,9 +20,15 @@ int list_tile_file(const char *path)
         puts("can't open input file");
         return STATUS_NO_INPUT;
     }
-    read_tile_header(stream, &header);
-    read_tile_tables(stream, &tables);
+    // A read that fails is no short file: the listing would show zeros that
+    // are not in the file, so there is none.
+    int failed = read_tile_header(stream, &header) != TILE_OK ||
+                 read_tile_tables(stream, &tables) != TILE_OK;
     fclose(stream);
+    if (failed) {
+        puts("can't read input file");
+        return STATUS_READ_ERROR;
+    }
     const int16_t *w = header.words;
     printf("%d %d %d %d, %d %d %d %d\n", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
     for (int i = 0; i < TILE_SLOTS; i++)
@@ -30,15 +37,29 @@ int list_tile_file(const char *path)
     return STATUS_OK;
 }
 
+const char usage[] = "usage: tilelist ART-file";
+const char about[] =
+    "Lists the eight header words of a tile file and its X, Y, U and V tables,\n"
+    "one line per slot.\n";
+const char statuses[] =
+    "  0  the header line and the 256 slot lines were printed\n"
+    "  1  no file named\n"
+    "  2  the file cannot be opened or is a directory\n"
+    "  4  standard output could not be written\n"
+    "  6  a read of the file failed\n";
+const HelpText help = {usage, about, statuses};
+
 }  // namespace
 
 int tilelist_main(int argc, char **argv)
 {
-    int status;
+    int status = answer_help_or_version(argc, argv, "tilelist", &help);
+    if (status != NOT_HELP_OR_VERSION)
+        return status;
     header = TileFileHeader{};  // zero, as at program start
     tables = TileTables{};
     if (argc < 2) {
-        puts("usage: tilelist ART-file");
+        puts(usage);
         status = STATUS_USAGE;
     } else {
         status = list_tile_file(argv[1]);

@@ -17,26 +17,28 @@ void decode_words(const unsigned char *bytes, size_t got, int16_t *words, int co
 }
 
 // Reads `count` little-endian words into `words`, one read of 2 * count bytes.
-void read_words(FILE *stream, int16_t *words, int count)
+int read_words(FILE *stream, int16_t *words, int count)
 {
     unsigned char bytes[TILE_TABLE_SIZE];
     size_t got = fread(bytes, 1, static_cast<size_t>(2 * count), stream);
     decode_words(bytes, got, words, count);
+    return ferror(stream) ? TILE_READ_ERROR : TILE_OK;
 }
 
 }  // namespace
 
-void read_tile_header(FILE *stream, TileFileHeader *header)
+int read_tile_header(FILE *stream, TileFileHeader *header)
 {
-    read_words(stream, header->words, 8);
+    return read_words(stream, header->words, 8);
 }
 
-void read_tile_tables(FILE *stream, TileTables *tables)
+int read_tile_tables(FILE *stream, TileTables *tables)
 {
-    read_words(stream, tables->x, TILE_SLOTS);
-    read_words(stream, tables->y, TILE_SLOTS);
-    read_words(stream, tables->u, TILE_SLOTS);
-    read_words(stream, tables->v, TILE_SLOTS);
+    int16_t *table[4] = {tables->x, tables->y, tables->u, tables->v};
+    for (int16_t *words : table)
+        if (read_words(stream, words, TILE_SLOTS) != TILE_OK)
+            return TILE_READ_ERROR;
+    return TILE_OK;
 }
 
 void decode_tile_tables(const unsigned char *bytes, size_t count, TileTables *tables)

@@ -38,9 +38,12 @@ struct TileTables {
 
 // Both reads fill their record from the stream's position. Bytes the stream
 // does not deliver leave their part of the record as it was: a word of which
-// only the low byte arrives keeps its old high byte.
-void read_tile_header(FILE *stream, TileFileHeader *header);
-void read_tile_tables(FILE *stream, TileTables *tables);
+// only the low byte arrives keeps its old high byte. The end of the file is
+// no error; a read that fails gives TILE_READ_ERROR, and nothing is read
+// after it.
+enum { TILE_OK = 0, TILE_READ_ERROR = 1 };
+int read_tile_header(FILE *stream, TileFileHeader *header);
+int read_tile_tables(FILE *stream, TileTables *tables);
 
 // The tables from the first `count` of their 2048 bytes in file order, as
 // read_tile_tables would leave them had only those bytes arrived.
