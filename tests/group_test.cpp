@@ -258,8 +258,7 @@ TEST(FindDataItem, StandsJustBehindTheMatchInAnyBlock)
     std::string path = scratch.write("g.grp", file);
     for (int k : {0, B - 2, B - 1, B, B + 1, 2 * B, n - 1}) {
         for (bool piped : {false, true}) {
-            std::string cat = "cat '" + path + "'";
-            FILE *f = piped ? popen(cat.c_str(), "r") : fopen(path.c_str(), "rb");
+            FILE *f = piped ? open_pipe_from(path) : fopen(path.c_str(), "rb");
             ASSERT_NE(f, nullptr);
             GroupHeader h;
             read_group_header(f, &h);
@@ -276,7 +275,7 @@ TEST(FindDataItem, StandsJustBehindTheMatchInAnyBlock)
             }
             EXPECT_EQ(next_entry_name(f), k + 1 < n ? entry_name(k + 1) : "(end)")
                 << k << (piped ? " piped" : "");
-            piped ? pclose(f) : fclose(f);
+            piped ? close_pipe(f) : fclose(f);
         }
     }
     MemFile m(file);

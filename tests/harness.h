@@ -39,7 +39,8 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
 
 // The same run under strace, with every read of `archive` from the
 // `first_failing`-th on (counting from 1; read and pread alike) failing with
-// EIO, as a failing disk makes them. Only where strace_works().
+// EIO, as a failing disk makes them. Only where strace_works() (never on
+// Windows).
 RunResult run_with_read_faults(const std::string &program, const std::vector<std::string> &args,
                                const std::string &archive, int first_failing,
                                const std::string &cwd = "");
@@ -47,9 +48,22 @@ bool strace_works();
 
 // The same run with standard output (and input) on a new pseudo-terminal
 // that passes bytes unchanged, in the locale `locale` (LC_ALL). `out` holds
-// every byte the program wrote to the terminal.
+// every byte the program wrote to the terminal. POSIX only.
 RunResult run_on_terminal(const std::string &program, const std::vector<std::string> &args,
                           const std::string &locale, const std::string &cwd = "");
+
+// `program` reading `file` through a pipe, named on its command line by the
+// name the system gives such input (piped_input_name(): /dev/stdin, which
+// cat fills; on Windows a named pipe that this process fills), followed by
+// `more`.
+RunResult run_reading_pipe(const std::string &program, const std::string &file,
+                           const std::vector<std::string> &more = {}, const std::string &cwd = "");
+std::string piped_input_name();
+
+// A read stream on a pipe through which the file `path` comes (from cat, or
+// on Windows from a thread of this process); close it with close_pipe.
+FILE *open_pipe_from(const std::string &path);
+int close_pipe(FILE *stream);
 
 bool file_exists(const std::string &path);
 std::string as_string(const Bytes &bytes);

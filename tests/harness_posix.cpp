@@ -131,6 +131,30 @@ RunResult run_on_terminal(const std::string &program, const std::vector<std::str
     return result;
 }
 
+RunResult run_reading_pipe(const std::string &program, const std::string &file,
+                           const std::vector<std::string> &more, const std::string &cwd)
+{
+    std::string command = "cat '" + file + "' | '" + program + "' /dev/stdin";
+    for (const std::string &a : more)
+        command += " '" + a + "'";
+    return run_program("/bin/sh", {"-c", command}, cwd);
+}
+
+std::string piped_input_name()
+{
+    return "/dev/stdin";
+}
+
+FILE *open_pipe_from(const std::string &path)
+{
+    return popen(("cat '" + path + "'").c_str(), "r");
+}
+
+int close_pipe(FILE *stream)
+{
+    return pclose(stream);
+}
+
 static const char strace_path[] = "/usr/bin/strace";
 
 bool strace_works()

@@ -3,11 +3,15 @@
 // and go to Windows as UTF-16, so that no name is changed on the way.
 #include "harness.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 const bool windows_host = true;
 
@@ -153,6 +157,76 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
     return result;
 }
 
+std::string piped_input_name()
+{
+    return "\\\\.\\pipe\\kvtest-" + std::to_string(GetCurrentProcessId());
+}
+
+// The program opens the pipe by its name and reads it; a thread of this
+// process writes the file into it meanwhile, until the program has it all or
+// goes away.
+RunResult run_reading_pipe(const std::string &program, const std::string &file,
+                           const std::vector<std::string> &more, const std::string &cwd)
+{
+    Bytes bytes = fixture::read_file(file);
+    std::wstring name = wide(piped_input_name());
+    HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                   65536, 65536, 0, NULL);
+    if (pipe == INVALID_HANDLE_VALUE) {
+        fprintf(stderr, "cannot make the pipe %s\n", piped_input_name().c_str());
+        abort();
+    }
+    std::thread writer([pipe, &bytes] {
+        if (!ConnectNamedPipe(pipe, NULL) && GetLastError() != ERROR_PIPE_CONNECTED) {
+            CloseHandle(pipe);
+            return;
+        }
+        size_t done = 0;
+        DWORD n = 0;
+        while (done < bytes.size() &&
+               WriteFile(pipe, bytes.data() + done, static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 65536)),
+                         &n, NULL))
+            done += n;
+        // closed, not disconnected: the reader then meets the end of the
+        // pipe (ERROR_BROKEN_PIPE) after the last byte, as after a writer's exit
+        FlushFileBuffers(pipe);
+        CloseHandle(pipe);
+    });
+    std::vector<std::string> args = {piped_input_name()};
+    args.insert(args.end(), more.begin(), more.end());
+    RunResult result = run_program(program, args, cwd);
+    // a program that never opened the pipe leaves the writer waiting for it
+    HANDLE release = CreateFileW(name.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    if (release != INVALID_HANDLE_VALUE)
+        CloseHandle(release);
+    writer.join();
+    return result;
+}
+
+FILE *open_pipe_from(const std::string &path)
+{
+    HANDLE read_end, write_end;
+    if (!CreatePipe(&read_end, &write_end, NULL, 65536))
+        return NULL;
+    // the writer ends with the file written, or when the reader has gone
+    std::thread([write_end, bytes = fixture::read_file(path)] {
+        size_t done = 0;
+        DWORD n = 0;
+        while (done < bytes.size() &&
+               WriteFile(write_end, bytes.data() + done,
+                         static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 65536)), &n, NULL))
+            done += n;
+        CloseHandle(write_end);
+    }).detach();
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(read_end), _O_RDONLY | _O_BINARY);
+    return fd < 0 ? NULL : _fdopen(fd, "rb");
+}
+
+int close_pipe(FILE *stream)
+{
+    return fclose(stream);
+}
+
 std::string as_printed(const std::string &text)
 {
     std::string out;
@@ -172,6 +246,27 @@ FILE *stream_without_positioned_read(Bytes &bytes)
         return NULL;
     }
     return f;
+}
+
+// strace and pseudo-terminals are Linux's: the tests that need them skip on
+// Windows before they get here.
+bool strace_works()
+{
+    return false;
+}
+
+RunResult run_with_read_faults(const std::string &, const std::vector<std::string> &,
+                               const std::string &, int, const std::string &)
+{
+    fprintf(stderr, "run_with_read_faults: no strace on Windows\n");
+    abort();
+}
+
+RunResult run_on_terminal(const std::string &, const std::vector<std::string> &, const std::string &,
+                          const std::string &)
+{
+    fprintf(stderr, "run_on_terminal: no pseudo-terminal on Windows\n");
+    abort();
 }
 
 bool limit_file_size(long long)

@@ -12,16 +12,6 @@ using fixture::text;
 
 namespace {
 
-// `program` reading `file` through a pipe, as /dev/stdin.
-RunResult through_pipe(const std::string &program, const std::string &file,
-                       const std::vector<std::string> &more = {}, const std::string &cwd = "")
-{
-    std::string command = "cat '" + file + "' | '" + program + "' /dev/stdin";
-    for (const std::string &a : more)
-        command += " '" + a + "'";
-    return run_program("/bin/sh", {"-c", command}, cwd);
-}
-
 Bytes pattern(size_t n, int seed)
 {
     Bytes b(n);
@@ -46,7 +36,7 @@ TEST(PipeInput, KvlistAndTilelistListAsFromTheFile)
     for (const Case &c : {Case{KVLIST, grp}, Case{KVLIST, demo}, Case{TILELIST, tiles},
                           Case{TILELIST, cut}}) {
         RunResult from_file = run_program(c.program, {c.file});
-        RunResult piped = through_pipe(c.program, c.file);
+        RunResult piped = run_reading_pipe(c.program, c.file);
         EXPECT_EQ(from_file.status, 0) << c.file;
         EXPECT_EQ(piped.status, 0) << c.file;
         EXPECT_EQ(piped.out, from_file.out) << c.file;
@@ -65,18 +55,18 @@ TEST(PipeInput, KvpullReadsOnToTheItem)
     for (const auto &[name, data] :
          {std::pair<std::string, Bytes>{"first", first}, {"MIDDLE", middle}, {"empty", {}},
           {"pieces", pieces}, {"last", last}}) {
-        RunResult r = through_pipe(KVPULL, grp, {name}, scratch.dir());
+        RunResult r = run_reading_pipe(KVPULL, grp, {name}, scratch.dir());
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(read_file(scratch.path(name)), data) << name;
     }
-    RunResult missing = through_pipe(KVPULL, grp, {"none"}, scratch.dir());
+    RunResult missing = run_reading_pipe(KVPULL, grp, {"none"}, scratch.dir());
     EXPECT_EQ(missing.status, 10);
 
     // cut short by the end of the input: the bytes that came
     Bytes whole = group({{"a", text("x")}, {"b", pattern(30000, 4)}});
     whole.resize(whole.size() - 1000);
     std::string cut = scratch.write("cut.grp", whole);
-    RunResult short_item = through_pipe(KVPULL, cut, {"b"}, scratch.dir());
+    RunResult short_item = run_reading_pipe(KVPULL, cut, {"b"}, scratch.dir());
     EXPECT_EQ(short_item.status, 12);
     EXPECT_EQ(read_file(scratch.path("b")), pattern(29000, 4));
 
@@ -84,15 +74,16 @@ TEST(PipeInput, KvpullReadsOnToTheItem)
     // size before it): a pipe cannot go back, so nothing of it is read
     std::string behind = scratch.write(
         "behind.grp", group({{"a", {}, -40}, {"b", text("xyz")}, {"c", {}}, {"d", {}}}));
-    RunResult back = through_pipe(KVPULL, behind, {"b"}, scratch.dir());
+    RunResult back = run_reading_pipe(KVPULL, behind, {"b"}, scratch.dir());
     EXPECT_EQ(back.status, 12);
-    EXPECT_TRUE(back.out.find("can't read data\n") != std::string::npos);
+    EXPECT_TRUE(back.out.find(as_printed("can't read data\n")) != std::string::npos);
     EXPECT_EQ(read_file(scratch.path("b")), Bytes{});
 }
 
 // A reader that goes away ends the lister quietly by SIGPIPE, as any filter.
 TEST(PipeOutput, AClosedPipeEndsTheListerQuietly)
 {
+    SKIP_ON_WINDOWS("Windows has no SIGPIPE: a write to a closed pipe fails there");
     ScratchDir scratch;
     std::vector<Item> items(20000, Item{"ENTRY.DAT", {}});  // far more than a pipe holds
     std::string grp = scratch.write("big.grp", group(items));
@@ -105,10 +96,10 @@ TEST(PipeOutput, AClosedPipeEndsTheListerQuietly)
 
 TEST(PipeInput, KvshowRefusesItAndSaysWhy)
 {
-    RunResult r = through_pipe(KVSHOW, DEMO_GRP);
+    RunResult r = run_reading_pipe(KVSHOW, DEMO_GRP);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "\nKorvane graphics viewer v0.9 by Perrowin\ncan't open input file\n");
-    EXPECT_EQ(r.err, "kvshow: /dev/stdin: cannot seek in a pipe\n");
+    EXPECT_EQ(r.out, as_printed("\nKorvane graphics viewer v0.9 by Perrowin\ncan't open input file\n"));
+    EXPECT_EQ(r.err, as_printed("kvshow: " + piped_input_name() + ": cannot seek in a pipe\n"));
 }
 
 }  // namespace

@@ -17,10 +17,11 @@ using fixture::text;
 
 namespace {
 
-#define NEEDS_STRACE()                                              \
-    do {                                                            \
-        if (!strace_works())                                        \
-            GTEST_SKIP() << "strace cannot trace programs here";    \
+#define NEEDS_STRACE()                                                              \
+    do {                                                                            \
+        SKIP_ON_WINDOWS("no strace on Windows to make the kernel's reads fail");    \
+        if (!strace_works())                                                        \
+            GTEST_SKIP() << "strace cannot trace programs here";                    \
     } while (0)
 
 const std::string list_banner = "Korvane GRP file index lister v0.9 by Perrowin\n";

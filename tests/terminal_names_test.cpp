@@ -29,6 +29,7 @@ struct Shown {
 
 TEST(TerminalNames, ShownAsCodePage437Characters)
 {
+    SKIP_ON_WINDOWS("no pseudo-terminal on Windows; host_win32_test holds the console's choice");
     ScratchDir scratch;
     std::string grp = scratch.write("g.grp", hostile());
     const Shown cases[] = {
@@ -64,15 +65,15 @@ TEST(TerminalNames, RawBytesIntoAFile)
     RunResult r = run_program(KVLIST, {grp}, "", listing);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(as_string(fixture::read_file(listing)),
-              "Korvane GRP file index lister v0.9 by Perrowin\n"
-              "\nfile signature: S\x01\x1b[H\x82\xff, entry count: 3 (3h)\n\n"
-              "  entry name   offset     size\n"
-              "     \x1b[2J\x7f\x82\xff       40        3\n"
-              "\x01\x1b\x7f\x82\xff" "ABCDEFG       43        0\n"
-              "   plain.txt       43        1\n");
+              as_printed("Korvane GRP file index lister v0.9 by Perrowin\n"
+                         "\nfile signature: S\x01\x1b[H\x82\xff, entry count: 3 (3h)\n\n"
+                         "  entry name   offset     size\n"
+                         "     \x1b[2J\x7f\x82\xff       40        3\n"
+                         "\x01\x1b\x7f\x82\xff" "ABCDEFG       43        0\n"
+                         "   plain.txt       43        1\n"));
     RunResult pull = run_program(KVPULL, {grp, "plain.txt"}, scratch.dir());
-    EXPECT_EQ(pull.out, "\nKorvane GRP data extractor v0.0 by Perrowin\n"
-                        "\nsignature: S\x01\x1b[H\x82\xff, entry count: 3 (3h)\n");
+    EXPECT_EQ(pull.out, as_printed("\nKorvane GRP data extractor v0.0 by Perrowin\n"
+                                   "\nsignature: S\x01\x1b[H\x82\xff, entry count: 3 (3h)\n"));
 }
 
 TEST(TerminalNames, TheTable)
