@@ -23,12 +23,16 @@ const Program programs[] = {{"kvlist", KVLIST},
                             {"kvshow", KVSHOW},
                             {"kvexport", KVEXPORT}};
 
+// Each line without its line end (CR LF on Windows).
 std::vector<std::string> lines_of(const std::string &text)
 {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         lines.push_back(line);
+    }
     return lines;
 }
 
@@ -71,7 +75,7 @@ TEST(HelpAndVersion, VersionIsOneLine)
     for (const Program &p : programs) {
         RunResult r = run_program(p.path, {"--version"});
         EXPECT_EQ(r.status, 0) << p.name;
-        EXPECT_EQ(r.out, std::string(p.name) + " (Korvane tools) " + PROJECT_VERSION + "\n");
+        EXPECT_EQ(r.out, as_printed(std::string(p.name) + " (Korvane tools) " + PROJECT_VERSION + "\n"));
         EXPECT_EQ(r.err, "") << p.name;
     }
 }
@@ -131,6 +135,7 @@ TEST(HelpAndVersion, HelpListsThePagesStatuses)
 
 TEST(HelpAndVersion, WriteErrorIsStatus4)
 {
+    SKIP_ON_WINDOWS("Windows has no /dev/full, a device that refuses every write");
     for (const Program &p : programs)
         for (const char *option : {"--help", "--version"}) {
             RunResult r = run_program(p.path, {option}, "", "/dev/full");
@@ -153,17 +158,19 @@ TEST(HelpAndVersion, OtherwiseArgumentsKeepTheirMeaning)
     std::string tiles = scratch.write("t.art", fixture::tile_file({fixture::tile(2, 3)}));
     // a file named --help is still reachable as ./--help
     scratch.write("--help", fixture::read_file(DEMO_GRP));
+    // names ignore letter case on Windows: there --HELP is that file too
+    const std::string other_case = windows_host ? "./--help" : "missing";
     const SameRun cases[] = {
-        {KVLIST, {"--HELP"}, {"missing"}},
+        {KVLIST, {"--HELP"}, {other_case}},
         {KVLIST, {"-help"}, {"missing"}},
         {KVLIST, {"--version=1"}, {"missing"}},
         {KVLIST, {"--versio"}, {"missing"}},
         {KVLIST, {"-h"}, {"missing"}},
         {KVLIST, {archive, "--help"}, {archive}},
         {KVLIST, {"./--help"}, {archive}},
-        {KVPULL, {"--Help", "README.TXT"}, {"missing", "README.TXT"}},
+        {KVPULL, {"--Help", "README.TXT"}, {other_case, "README.TXT"}},
         {KVPULL, {archive, "--version"}, {archive, "NO-SUCH-ITEM"}},
-        {TILELIST, {"--HELP"}, {"missing"}},
+        {TILELIST, {"--HELP"}, {other_case}},
         {TILELIST, {tiles, "--version"}, {tiles}},
         {KVSHOW, {"--HELP"}, {}},
         {KVSHOW, {"-g", "--help"}, {"-g"}},
