@@ -343,12 +343,12 @@ Measured run_measured(const std::string &program, const std::vector<std::string>
     return m;
 }
 
-void expect_small(const Measured &m, const char *program)
+void expect_small(const Measured &m, const char *program, long bound_kib = rss_bound_kib)
 {
     if (windows_host && m.peak_kib == 0)
         return;  // the system keeps no peak for another process: PeakMemory says so
     EXPECT_GT(m.peak_kib, 0) << program << ": no measure";
-    EXPECT_LT(m.peak_kib, rss_bound_kib) << program << " used " << m.peak_kib << " KiB";
+    EXPECT_LT(m.peak_kib, bound_kib) << program << " used " << m.peak_kib << " KiB";
 }
 
 class Damaged : public ::testing::TestWithParam<Shape> {};
@@ -451,8 +451,7 @@ TEST_P(Damaged, KvexportWritesWholeImagesOfWhatIsThere)
     std::vector<std::string> args = s.switches;
     args.insert(args.end(), {"--sheet", path, out.dir()});
     Measured m = run_measured(KVEXPORT, args, dir.dir());
-    EXPECT_GT(m.peak_kib, 0) << "no measure";
-    EXPECT_LT(m.peak_kib, export_rss_bound_kib) << "kvexport used " << m.peak_kib << " KiB";
+    expect_small(m, "kvexport", export_rss_bound_kib);
     EXPECT_EQ(m.run.status, s.show_status);
     EXPECT_EQ(m.run.err, "");
     std::set<std::string> expected = s.exported;

@@ -107,6 +107,7 @@ class Pixels : public ::testing::Test {
 
 TEST_F(Pixels, ImagesDecodeToTheScaledFrame)
 {
+    SKIP_ON_WINDOWS("sixel2png and python3 decode the images: programs of the build machine");
     if (!have("python3") || !have("sixel2png"))
         GTEST_SKIP() << "python3 and sixel2png (libsixel-bin) are not installed";
     struct Case {
