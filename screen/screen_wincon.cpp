@@ -2,7 +2,8 @@
 // Windows 10 and later): the console's own input and output (CONIN$ and
 // CONOUT$, so standard output may go to a file), with virtual terminal
 // processing on, in its alternate screen with the cursor hidden. The picture
-// is what terminal_picture.cpp encodes for a POSIX terminal, the keys come
+// is what terminal_picture.cpp encodes for a POSIX terminal, in half blocks
+// of the depth screen_wish names (24-bit unless asked), the keys come
 // from ReadConsoleInput by the scan code of the key. Ctrl-C stays the
 // console's: the host layer's way out ends the run with 130. Whatever ends
 // the run, the console gets back exactly the modes it had at mode 13h.
@@ -200,6 +201,10 @@ void enter_graphics()
     out_mode_saved = GetConsoleMode(console_out, &saved_out_mode) != 0;
     input_ended = 0;
     repeats_left = 0;
+    // half blocks at the depth the environment asks for (KVSHOW_SCREEN):
+    // the console is asked nothing and shows no images
+    RenderSetup setup = {screen_wish.depth, 0, 0, 0, 0};
+    render_setup(&setup);
     quit_register(give_console_back);
     lock_writes();
     take_console();
@@ -248,7 +253,9 @@ uint16_t console_key_code(unsigned scan, unsigned long control_state)
         m |= SCAN_CAPS_LOCK;
     if (control_state & NUMLOCK_ON)
         m |= SCAN_NUM_LOCK;
-    return scan_key_code(scan, (control_state & ENHANCED_KEY) != 0, m);
+    uint16_t key = scan_key_code(scan, (control_state & ENHANCED_KEY) != 0, m);
+    // Ctrl+S saves, as in a POSIX terminal, where F10 may be the terminal's
+    return key == 0x1F13 ? static_cast<uint16_t>(KEY_F10) : key;
 }
 
 void console_use_handles(void *input, void *output, int use_cols, int use_rows)

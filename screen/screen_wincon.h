@@ -6,7 +6,7 @@
 
 // The BIOS code of a console key event: its scan code and the state of the
 // control keys (dwControlKeyState, ENHANCED_KEY for the E0h prefix); 0 for a
-// key that gives none.
+// key that gives none. Ctrl+S is F10 (4400h), as in a POSIX terminal.
 uint16_t console_key_code(unsigned scan, unsigned long control_state);
 
 // Puts the console screen on other handles (HANDLEs: a pipe, say) as if they
