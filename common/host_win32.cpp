@@ -37,9 +37,13 @@ int can_seek(FILE *stream)
     return GetFileType(handle) == FILE_TYPE_DISK;
 }
 
+// A console is the terminal here; NUL, which the C library counts as a
+// terminal too (a character device), is not one anyone sees.
 int names_on(FILE *stream)
 {
-    if (!_isatty(_fileno(stream)))
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode;
+    if (!GetConsoleMode(handle, &mode))
         return NAMES_RAW;
     return GetConsoleOutputCP() == CP_UTF8 ? NAMES_UTF8 : NAMES_ASCII;
 }
