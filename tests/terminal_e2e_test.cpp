@@ -256,8 +256,10 @@ TEST(TerminalEndToEnd, ShowsSavesAndRestores)
 #endif
 }
 
-// Ctrl-C in the middle of a run: status 130, the terminal (and on Windows
-// the console's modes) as they were, no second banner.
+#ifdef KV_WINE_CONSOLE
+// Ctrl-C in the middle of a run: status 130, the terminal and the console's
+// modes as they were, no second banner. (The POSIX terminal's Ctrl-C is a
+// case of the ways-out table below.)
 TEST(TerminalEndToEnd, CtrlCEndsWith130AndRestores)
 {
     if (shell("command -v tmux").empty())
@@ -288,6 +290,36 @@ TEST(TerminalEndToEnd, CtrlCEndsWith130AndRestores)
     expect_modes_kept(dir);
 #endif
 }
+
+// Names on the console: no byte of a hostile archive's names reaches it as a
+// control code. Wine's console in tmux has code page 437, so each byte
+// outside 20h..7Eh is '?' and the screen is not cleared by the name.
+TEST(TerminalEndToEnd, NamesReachTheConsoleAsCharacters)
+{
+    if (shell("command -v tmux").empty())
+        GTEST_SKIP() << "tmux is not installed";
+    ScratchDir dir;
+    dir.write("g.grp", fixture::group({{std::string("\x1b[2J\x7f\x82\xff", 7), fixture::text("abc")},
+                                       {"plain.txt", fixture::text("x")}},
+                                      std::string("S\x01\x1b[H\x82\xff", 7)));
+    Tmux tmux;
+    std::string script = "cd " + dir.dir() + " && env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" +
+                         KV_WINEPREFIX + " WINEDEBUG=-all " + KV_WINE + " " + KVLIST +
+                         " g.grp; echo \\$? > status.txt; sleep 60";
+    tmux.run("new-session -d -s kv -x 80 -y 20 \"" + script + "\"");
+    ASSERT_TRUE(wait_for_file(dir.path("status.txt")));
+    EXPECT_EQ(as_string(fixture::read_file(dir.path("status.txt"))), "0\n");
+    std::string shown = tmux.run("capture-pane -p -t kv");
+    EXPECT_EQ(shown.substr(0, shown.find("\n\n\n\n")),
+              "Korvane GRP file index lister v0.9 by Perrowin\n"
+              "\n"
+              "file signature: S??[H??, entry count: 2 (2h)\n"
+              "\n"
+              "  entry name   offset     size\n"
+              "     ?[2J???       30        3\n"
+              "   plain.txt       33        1");
+}
+#endif
 
 // The window's libraries are loaded only for a window: a run in a terminal
 // maps none of them, nor does one that finds no screen at all.
