@@ -25,6 +25,6 @@ if [ -x fuzz/run.sh ]; then
 fi
 
 # The Windows build, cross-compiled with MinGW-w64, and its tests under Wine
-cmake -S . -B build-win --toolchain cmake/mingw-w64.cmake
+cmake -S . -B build-win --toolchain cmake/mingw-w64.cmake -DKV_TESTS=ON -DKV_WERROR=ON
 cmake --build build-win -j"$jobs"
-tools/wine-ctest.sh build-win --output-on-failure -j"$jobs"
+tools/wine-ctest.sh build-win --no-tests=error --output-on-failure -j"$jobs"
