@@ -60,6 +60,13 @@ RunResult run_reading_pipe(const std::string &program, const std::string &file,
                            const std::vector<std::string> &more = {}, const std::string &cwd = "");
 std::string piped_input_name();
 
+// Windows only: the same, but after the first `good` bytes the pipe is
+// broken off, so that the program's next read fails (it does not end), as a
+// failing disk's does. POSIX systems have run_with_read_faults instead.
+RunResult run_reading_broken_pipe(const std::string &program, const std::string &file, size_t good,
+                                  const std::vector<std::string> &more = {},
+                                  const std::string &cwd = "");
+
 // A read stream on a pipe through which the file `path` comes (from cat, or
 // on Windows from a thread of this process); close it with close_pipe.
 FILE *open_pipe_from(const std::string &path);

@@ -162,13 +162,16 @@ std::string piped_input_name()
     return "\\\\.\\pipe\\kvtest-" + std::to_string(GetCurrentProcessId());
 }
 
+namespace {
+
 // The program opens the pipe by its name and reads it; a thread of this
-// process writes the file into it meanwhile, until the program has it all or
-// goes away.
-RunResult run_reading_pipe(const std::string &program, const std::string &file,
-                           const std::vector<std::string> &more, const std::string &cwd)
+// process writes the first `good` bytes of the file into it meanwhile, until
+// the program has them or goes away. Then the pipe is closed, and the reader
+// meets its end (ERROR_BROKEN_PIPE) after the last byte, as after a writer's
+// exit; or, when `broken`, disconnected: the reader's next read fails.
+RunResult run_on_pipe(const std::string &program, const Bytes &bytes, size_t good, bool broken,
+                      const std::vector<std::string> &more, const std::string &cwd)
 {
-    Bytes bytes = fixture::read_file(file);
     std::wstring name = wide(piped_input_name());
     HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
                                    65536, 65536, 0, NULL);
@@ -176,20 +179,18 @@ RunResult run_reading_pipe(const std::string &program, const std::string &file,
         fprintf(stderr, "cannot make the pipe %s\n", piped_input_name().c_str());
         abort();
     }
-    std::thread writer([pipe, &bytes] {
-        if (!ConnectNamedPipe(pipe, NULL) && GetLastError() != ERROR_PIPE_CONNECTED) {
-            CloseHandle(pipe);
-            return;
+    std::thread writer([pipe, &bytes, good, broken] {
+        if (ConnectNamedPipe(pipe, NULL) || GetLastError() == ERROR_PIPE_CONNECTED) {
+            size_t done = 0, end = std::min(good, bytes.size());
+            DWORD n = 0;
+            while (done < end &&
+                   WriteFile(pipe, bytes.data() + done,
+                             static_cast<DWORD>(std::min<size_t>(end - done, 65536)), &n, NULL))
+                done += n;
+            FlushFileBuffers(pipe);  // until the reader has every byte
+            if (broken)
+                DisconnectNamedPipe(pipe);
         }
-        size_t done = 0;
-        DWORD n = 0;
-        while (done < bytes.size() &&
-               WriteFile(pipe, bytes.data() + done, static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 65536)),
-                         &n, NULL))
-            done += n;
-        // closed, not disconnected: the reader then meets the end of the
-        // pipe (ERROR_BROKEN_PIPE) after the last byte, as after a writer's exit
-        FlushFileBuffers(pipe);
         CloseHandle(pipe);
     });
     std::vector<std::string> args = {piped_input_name()};
@@ -201,6 +202,21 @@ RunResult run_reading_pipe(const std::string &program, const std::string &file,
         CloseHandle(release);
     writer.join();
     return result;
+}
+
+}  // namespace
+
+RunResult run_reading_pipe(const std::string &program, const std::string &file,
+                           const std::vector<std::string> &more, const std::string &cwd)
+{
+    Bytes bytes = fixture::read_file(file);
+    return run_on_pipe(program, bytes, bytes.size(), false, more, cwd);
+}
+
+RunResult run_reading_broken_pipe(const std::string &program, const std::string &file, size_t good,
+                                  const std::vector<std::string> &more, const std::string &cwd)
+{
+    return run_on_pipe(program, fixture::read_file(file), good, true, more, cwd);
 }
 
 FILE *open_pipe_from(const std::string &path)
