@@ -26,7 +26,9 @@ int answer_help_or_version(int argc, char **argv, const char *program, const Hel
               "Exit status:\n",
               stdout);
         fputs(help->statuses, stdout);
-        printf("\nManual page: man %s\n", program);
+        fputs("\nManual page: ", stdout);
+        printf(manual_page_format, program);
+        putchar('\n');
     } else {
         return NOT_HELP_OR_VERSION;
     }

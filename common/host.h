@@ -71,6 +71,11 @@ void quit_unregister(RestoreRoutine restore);
 int names_on(FILE *stream);
 int output_names();
 
+// Where --help says a program's manual page is: a printf format whose one
+// %s is the program's name. man(1) on POSIX systems; on Windows the HTML page
+// that comes with the programs.
+extern const char manual_page_format[];
+
 // Windows keeps DOS's ways: '/' starts a switch as well as '-' (it cannot
 // start a path there), and '\' separates directories as well as '/'.
 #ifdef _WIN32

@@ -15,6 +15,8 @@
 
 #include "shown_name.h"
 
+const char manual_page_format[] = "man %s";
+
 long read_at(FILE *stream, unsigned char *buffer, size_t count, int64_t at)
 {
     int fd = fileno(stream);

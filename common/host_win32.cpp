@@ -8,6 +8,9 @@
 
 #include "shown_name.h"
 
+// The ZIP package's folder holds the programs and manual\NAME.html.
+const char manual_page_format[] = "manual\\%s.html, in the programs' folder";
+
 // st_ino means nothing on Windows: compare volume and file index instead.
 // Names ignore letter case there, which this test sees through too.
 int is_same_file(FILE *stream, const char *path)

@@ -98,7 +98,10 @@ TEST(HelpAndVersion, HelpIsUsageSwitchesStatusesAndPage)
         std::vector<std::string> lines = lines_of(r.out);
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines.front(), usage);
-        EXPECT_EQ(lines.back(), std::string("Manual page: man ") + p.name);
+        // on Windows the HTML page of the ZIP package, beside the programs
+        EXPECT_EQ(lines.back(), windows_host ? "Manual page: manual\\" + std::string(p.name) +
+                                                   ".html, in the programs' folder"
+                                             : std::string("Manual page: man ") + p.name);
         for (const std::string &banner_line : bare_lines) {
             if (!banner_line.empty() && banner_line != usage) {
                 EXPECT_EQ(r.out.find(banner_line), std::string::npos) << "banner in --help";
