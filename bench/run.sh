@@ -710,7 +710,7 @@ window_idle=""
 if [ "$with_sdl" = 1 ]; then
     display=""
     for n in $(seq 91 99); do [ -e /tmp/.X$n-lock ] || { display=:$n; break; }; done
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+    Xvfb "$display" -noreset -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
     xvfb_pid=$!
     sleep 1
     # no controlling terminal, so it is the window or nothing
