@@ -382,12 +382,14 @@ long fewest_cell_bytes(PictureMode mode, const TracedFrame &frame, std::vector<u
     ways->assign(n, 0);
     if (n == 0)
         return 0;
-    std::vector<State> states;  // every cell's states, one after the other
-    std::vector<size_t> first(n + 1);
+    // kept from call to call, so that a frame after frame reuses their memory
+    static std::vector<State> states;  // every cell's states, one after the other
+    static std::vector<size_t> first;
+    static PairIndex index;
+    static std::vector<State> next;
+    states.clear();
+    first.assign(n + 1, 0);
     states.push_back(State{frame.start, 0, -1, 0});
-    first[0] = 0;
-    PairIndex index;
-    std::vector<State> next;
     long limit = catch_up_bytes(mode);
     for (size_t i = 0; i < n; i++) {
         Way w[2];
