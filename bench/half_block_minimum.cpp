@@ -3,7 +3,6 @@
 #include "half_block_minimum.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -358,7 +357,7 @@ struct PairIndex {
         now++;
     }
     // The state of the pair, or -1 with `*at` its free slot.
-    int find(const ColoursInForce &in, const std::vector<State> &states, size_t first, size_t *at) const
+    int find(const ColoursInForce &in, const std::vector<State> &states, size_t *at) const
     {
         size_t mask = slot.size() - 1;
         size_t h = (in.fg * 0x9E3779B1u ^ in.bg * 0x85EBCA77u) & mask;
@@ -367,7 +366,7 @@ struct PairIndex {
                 *at = h;
                 return -1;
             }
-            const State &s = states[first + static_cast<size_t>(slot[h])];
+            const State &s = states[static_cast<size_t>(slot[h])];
             if (s.in.fg == in.fg && s.in.bg == in.bg)
                 return slot[h];
         }
@@ -404,7 +403,7 @@ long fewest_cell_bytes(PictureMode mode, const TracedFrame &frame, std::vector<u
                 State t = {states[s].in, states[s].cost, static_cast<int>(s - begin), static_cast<unsigned char>(k)};
                 t.cost += sequence_bytes(mode, &t.in, w[k]) + glyph_bytes(w[k].glyph);
                 size_t at = 0;
-                int found = index.find(t.in, next, 0, &at);
+                int found = index.find(t.in, next, &at);
                 if (found < 0) {
                     index.slot[at] = static_cast<int>(next.size());
                     index.stamp[at] = index.now;

@@ -3,16 +3,17 @@
 // A cell can be written in one or two ways: one colour as a space in the
 // background or a full block in the foreground, two colours as an upper or
 // a lower half block, a character as it is. What a way costs depends on
-// the colours in force, and it leaves them for the cells after it: a space
-// in black after a full block in black costs a colour code, and the second
-// of two cells of the same colours costs none if the first put them in
-// the same places. So the ways are chosen together: a dynamic program over
-// the cells in order, from the colours in force, keeping after each step
-// the cheapest few colour pairs in force and how each was reached. A run of
-// cells that look the same is one step, written one way throughout, or for
-// one colour as a full block and then spaces. A step is written as the
-// cheapest plan has it once DECIDED_AHEAD steps after it are planned; from
-// then on only the plans that agree with what was written go on.
+// the colours in force, and it leaves colours in force for the cells after
+// it: black cells cost a byte each as spaces once black is behind, three as
+// full blocks in front, and which colour of a two-colour cell goes in front
+// decides what the next cells find. So the ways are chosen together: a
+// dynamic program over the cells in order, from the colours in force,
+// keeping after each step the cheapest few colour pairs in force and how
+// each was reached. A run of cells that look the same is one step, written
+// one way throughout, or for one colour as a full block and then spaces
+// (no other mix is cheaper). A step is written as the cheapest plan has it
+// once DECIDED_AHEAD steps after it are planned; from then on only the
+// plans that agree with what was written go on.
 #include "glyph_plan.h"
 
 namespace {
