@@ -689,6 +689,51 @@ say ""
 "$root/bench/terminal_modes.sh" bin demo.grp >> "$report"
 say ""
 
+# ---- kvshow's half blocks against the fewest bytes -------------------------------
+
+# The encoder's bytes against the fewest its vocabulary allows, at every depth
+# and size, on the demo archive and the 1,024 tiles: byte counts, no timing.
+terminal_fewest() {
+    "$root/bench/terminal_fewest.sh" bin demo.grp tiles.grp > fewest.md
+    local largest failed
+    largest=$(sed -n 's/^largest ratio \([0-9.]*\);.*/\1/p' fewest.md)
+    failed=$(sed -n 's/.*runs with failed checks \([0-9]*\)$/\1/p' fewest.md)
+    say "### Half blocks against the fewest bytes"
+    say ""
+    say "\`bin/fewest_bytes [-full] -mode MODE -cells COLSxROWS ARCHIVE\` runs kvshow on the in-memory"
+    say "screen as above and reads every frame of half blocks back as a terminal applies it: the cells"
+    say "written, in their order, each with what it shows, and the rest (synchronized output, cursor"
+    say "moves, the clear) as fixed bytes. A dynamic program over those cells, carrying the colours in"
+    say "force from cell to cell and row to row, gives the fewest bytes the same vocabulary allows for"
+    say "them: each cell written any way that shows the same (one colour as a space in the background"
+    say "or a full block in the foreground, two as an upper or a lower half block, a character as it"
+    say "is), after one colour sequence with the codes its glyph needs that are not in force; with 16"
+    say "colours only the first 8 behind, and the intensity reset before a normal foreground after a"
+    say "bright one. Each frame's fewest bytes start from the colours the encoder really left in force."
+    say "Every frame is also checked: read back within the vocabulary, no colour code already in force,"
+    say "and the fewest bytes, written out and read back, show the same cells."
+    say ""
+    say '```'
+    say "bench/terminal_fewest.sh bin demo.grp tiles.grp"
+    say '```'
+    say ""
+    grep '^|' fewest.md >> "$report"
+    say ""
+    say "Ratios are of all frames' bytes together; the worst frame's is in brackets. Before the"
+    say "glyphs were chosen with the cells after them (revision 1306d3b), the same table's largest"
+    say "ratio was 1.22 (256 colours, new pictures of the demo archive at 320 x 100 cells) and its"
+    say "worst frame 2.90 (24-bit changes of the 1,024 tiles at 320 x 100): a dark picture went out"
+    say "as full blocks in a black foreground."
+    say ""
+    local ok
+    ok=$(awk -v r="$largest" -v f="$failed" 'BEGIN { print (r + 0 <= 1.05 && f + 0 == 0) ? "met" : "**not met**" }')
+    target "kvshow terminal: half-block bytes, changes and new pictures, demo and 1,024 tiles" \
+        "at most 1.05 x the fewest for the vocabulary" \
+        "at most $largest x (24-bit, 256 and 16 colours; 320 x 100, 200 x 60 and 80 x 24 cells); $failed runs with failed checks" \
+        "$ok"
+}
+terminal_fewest
+
 # ---- idle CPU -----------------------------------------------------------------
 
 tmux -L "$sock" -f /dev/null new-session -d -c "$scratch" -x 330 -y 110 \
@@ -710,7 +755,7 @@ window_idle=""
 if [ "$with_sdl" = 1 ]; then
     display=""
     for n in $(seq 91 99); do [ -e /tmp/.X$n-lock ] || { display=:$n; break; }; done
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+    Xvfb "$display" -noreset -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
     xvfb_pid=$!
     sleep 1
     # no controlling terminal, so it is the window or nothing
@@ -844,8 +889,15 @@ Every output byte, status and file is as before; only the way to it changed.
   directory block twice. Where there is no positioned read (Windows, a stream
   without a descriptor) the tables are read through the stream as before. The
   window's libraries are loaded only when a window is about to open.
-- kvshow's terminal picture needed nothing: its encoder already gathers a frame in
-  one buffer (one write), sends only the cells that changed and no colour in force.
+- kvshow's terminal picture gathers a frame in one buffer (one write) and sends only the
+  cells that changed and no colour in force, as before. Which glyph each half-block cell
+  gets (a space in the background or a full block in the foreground, an upper or a lower
+  half block) is chosen with the cells after it (`screen/glyph_plan.cpp`): a dynamic
+  program over the frame's cells that carries the colour pairs in force, keeps the 8
+  cheapest after each run of like cells and writes a run once 32 runs after it are
+  planned. Before, each cell took the glyph that needed the fewest codes for itself, so a
+  dark picture after one black over grey cell went out as full blocks in a black
+  foreground, 3 bytes a cell instead of 1.
 EOF
     echo ""
     cat "$report"

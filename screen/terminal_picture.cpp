@@ -5,9 +5,11 @@
 // (the reverse) or U+2588 (both the foreground colour). The steps, each its
 // own routine: the DAC's colours become the terminal's once per DAC change
 // (map_colours), each cell's two pixels become the look it should have
-// (block_look), and the look becomes a glyph and the colour codes not
-// already in force (draw_cell). The encoder remembers per cell the look
-// sent, the colours in force and where the cursor stands.
+// (block_look), the cells whose look changed are queued (queue_cell), and
+// each becomes a glyph, chosen with the cells after it (glyph_plan.cpp),
+// and the colour codes not already in force (write_cell). The encoder
+// remembers per cell the look sent, the colours in force and where the
+// cursor stands.
 //
 // Pixels: the whole frame as one image (sixel.cpp, kitty_graphics.cpp),
 // sent again whenever anything in it changed.
@@ -16,6 +18,7 @@
 #include <cstring>
 
 #include "byte_out.h"
+#include "glyph_plan.h"
 #include "kitty_graphics.h"
 #include "sixel.h"
 #include "status_text.h"
@@ -39,7 +42,7 @@ enum {
 };
 
 // Not a colour code of any depth, so it never matches one: not known.
-const uint32_t UNKNOWN = 0xFFFFFFFFu;
+const uint32_t UNKNOWN = COLOUR_UNKNOWN;
 
 char output[OUTPUT_SIZE];
 ByteOut out;
@@ -144,12 +147,6 @@ void map_colours(const unsigned char rgb[768])
         map_colour(i, rgb + 3 * i);
     map_colour(BLACK, black);
     mapped = 1;
-}
-
-// With 16 colours the console has only the first 8 behind the text.
-bool can_be_background(uint32_t code)
-{
-    return mode != PICTURE_16 || code < 8;
 }
 
 // ---- colour codes ----
@@ -290,11 +287,7 @@ void lay_out(int cols, int rows)
 
 // What a cell should show: two colours as half blocks (glyph 0), or a
 // character in `top` on `bottom`.
-struct Look {
-    uint32_t top, bottom;
-    unsigned char glyph;
-    bool operator==(const Look &o) const { return top == o.top && bottom == o.bottom && glyph == o.glyph; }
-};
+typedef CellLook Look;
 
 Look shown[MAX_CELLS];
 
@@ -312,45 +305,64 @@ Look block_look(int top, int bottom)
     return Look{back_code[top], front_code[bottom], 0};
 }
 
-// Writes cell (x, y) unless it already shows this look, picking the glyph
-// that needs the fewest colour codes.
-void draw_cell(int x, int y, const Look &look)
+// The cells to write this frame, in the order they are written, and the
+// glyph each is written with (glyph_plan.h).
+CellLook pending_look[MAX_CELLS];
+int pending_cell[MAX_CELLS];
+unsigned char pending_glyph[MAX_CELLS];
+int pending_count;
+
+void write_cell(int i, const CellLook &look, unsigned char glyph)
 {
-    int i = y * cell_cols + x;
-    if (shown[i] == look)
-        return;
+    int x = i % cell_cols, y = i / cell_cols;
     move_to(x, y);
-    uint32_t top = look.top, bottom = look.bottom;
-    if (look.glyph != 0) {
-        put_colours(top, bottom);
+    switch (glyph) {
+    case CELL_SPACE:
+        put_colours(UNKNOWN, look.top);
+        put_text(&out, " ");
+        break;
+    case CELL_FULL:
+        put_colours(look.top, UNKNOWN);
+        put_text(&out, "\xe2\x96\x88");
+        break;
+    case CELL_UPPER:
+        put_colours(look.top, look.bottom);
+        put_text(&out, "\xe2\x96\x80");
+        break;
+    case CELL_LOWER:
+        put_colours(look.bottom, look.top);
+        put_text(&out, "\xe2\x96\x84");
+        break;
+    default: {
+        put_colours(look.top, look.bottom);
         char c = static_cast<char>(look.glyph);
         put(&out, &c, 1);
-    } else if (top == bottom) {
-        // a blank needs the background, a full block the foreground: use the one in force
-        if (!can_be_background(top) || (fg == top && bg != top)) {
-            put_colours(top, UNKNOWN);
-            put_text(&out, "\xe2\x96\x88");
-        } else {
-            put_colours(UNKNOWN, top);
-            put_text(&out, " ");
-        }
-    } else {
-        bool upper = can_be_background(bottom);
-        if (upper && can_be_background(top))
-            upper = (fg != top) + (bg != bottom) <= (fg != bottom) + (bg != top);
-        if (upper) {
-            put_colours(top, bottom);
-            put_text(&out, "\xe2\x96\x80");
-        } else {
-            put_colours(bottom, top);
-            put_text(&out, "\xe2\x96\x84");
-        }
     }
-    shown[i] = look;
+    }
     // past the last column the cursor really waits to wrap, but no cell is
     // there, so the next cell is always reached by a move
     cursor_x = x + 1;
     cursor_y = y;
+}
+
+// Cell (x, y) is to be written unless it already shows this look.
+void queue_cell(int x, int y, const Look &look)
+{
+    int i = y * cell_cols + x;
+    if (shown[i] == look)
+        return;
+    shown[i] = look;
+    pending_look[pending_count] = look;
+    pending_cell[pending_count++] = i;
+}
+
+// The queued cells, each with the glyph chosen with the cells after it.
+void write_pending()
+{
+    plan_glyphs(mode, pending_look, pending_count, fg, bg, pending_glyph);
+    for (int k = 0; k < pending_count; k++)
+        write_cell(pending_cell[k], pending_look[k], pending_glyph[k]);
+    pending_count = 0;
 }
 
 // ---- half blocks: the status line as text ----
@@ -407,14 +419,15 @@ void draw_half_blocks(const unsigned char *frame, int cols, int rows)
         int lower_row = source_y[2 * y + 1];
         for (int x = 0; x < cell_cols; x++) {
             if (y < overlay.rows && x < overlay.cols) {
-                draw_cell(x, y, overlay_look(overlay, x, y));
+                queue_cell(x, y, overlay_look(overlay, x, y));
                 continue;
             }
             // an odd picture height leaves the last cells' lower half black
             int bottom = lower_row < 0 ? int{BLACK} : frame[lower_row * SCREEN_WIDTH + source_x[x]];
-            draw_cell(x, y, block_look(upper[source_x[x]], bottom));
+            queue_cell(x, y, block_look(upper[source_x[x]], bottom));
         }
     }
+    write_pending();
 }
 
 // ---- pixels ----

@@ -72,13 +72,9 @@ class SixelRun : public testing::Test {
     {
         if (!have("xterm") || !have("xdotool") || !have("xwd") || !have("python3"))
             GTEST_SKIP() << "xterm, xdotool, xwd (x11-apps) or python3 is not installed";
-        if (!x.start())
+        if (!x.start(dir.dir()))
             GTEST_SKIP() << "no X server could be started (is xvfb installed?)";
         setenv("DISPLAY", x.display.c_str(), 1);
-        // the server has said it is ready; see that it takes clients before xterm needs it
-        Clock::time_point end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
-        while (tool({"xdotool", "getdisplaygeometry"}).status != 0 && Clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
     void TearDown() override

@@ -488,7 +488,10 @@ const WayOut ways_out[] = {
          return press_escape(tmux, dir, want);
      },
      0, banner + banner},
-    {"end of input acts as Esc", 330, 110, "trap '' HUP; ",
+    // LeakSanitizer's check at exit stops the process with ptrace, which can
+    // hang for ever once its terminal has hung up (the process group is
+    // orphaned then); the sanitizer build leaves that check out here only.
+    {"end of input acts as Esc", 330, 110, "trap '' HUP; export ASAN_OPTIONS=detect_leaks=0; ",
      [](const Tmux &tmux, const ScratchDir &, const Session &) {
          tmux.run("kill-pane -t kv");  // the terminal hangs up; SIGHUP is ignored
          return true;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "half_block_minimum.h"
 #include "status_text.h"
 #include "terminal_colours.h"
 #include "terminal_picture.h"
@@ -438,6 +439,167 @@ TEST_F(Encoder, FewerColoursShowTheNearestEntries)
                 }
         }
     }
+}
+
+// ---- how few bytes ----
+
+void paint_cell(unsigned char *frame, int x, int y, int top, int bottom)
+{
+    frame[2 * y * SCREEN_WIDTH + x] = static_cast<unsigned char>(top);
+    frame[(2 * y + 1) * SCREEN_WIDTH + x] = static_cast<unsigned char>(bottom);
+}
+
+// Black, with a red over green cell and then a black over grey one: which
+// of the second's colours is in front decides how the black after it goes.
+void dark_picture(unsigned char *frame, int step)
+{
+    memset(frame, 0, SCREEN_WIDTH * SCREEN_HEIGHT);
+    paint_cell(frame, 0, 0, 1, 2);
+    paint_cell(frame, 1, 0, 0, 3);
+    if (step == 1) {  // then a row of red after a red over green cell
+        paint_cell(frame, 0, 50, 1, 2);
+        for (int x = 1; x < 320; x++)
+            paint_cell(frame, x, 50, 1, 1);
+    }
+}
+
+// Red, but the first cell red over green.
+void red_after_two_colours(unsigned char *frame, int)
+{
+    memset(frame, 1, SCREEN_WIDTH * SCREEN_HEIGHT);
+    paint_cell(frame, 0, 0, 1, 2);
+}
+
+// The same on 80 x 24 cells, where the first cell's lower half comes from
+// picture row 6.
+void red_after_two_colours_scaled(unsigned char *frame, int)
+{
+    memset(frame, 1, SCREEN_WIDTH * SCREEN_HEIGHT);
+    for (int y = 4; y < 8; y++)
+        memset(frame + y * SCREEN_WIDTH, 2, 4);
+}
+
+// Grey, with three black cells after the two cells of dark_picture: too
+// few to be worth the black behind.
+void short_black_run(unsigned char *frame, int)
+{
+    memset(frame, 3, SCREEN_WIDTH * SCREEN_HEIGHT);
+    paint_cell(frame, 0, 0, 1, 2);
+    paint_cell(frame, 1, 0, 0, 3);
+    for (int x = 2; x < 5; x++)
+        paint_cell(frame, x, 0, 0, 0);
+}
+
+// Pictures where a glyph chosen for each cell alone costs bytes: the
+// encoder that chose so sent the bytes kept here (its last frame). Choosing
+// with the cells ahead never sends more, fewer where the case says, and as
+// few as the vocabulary allows; the picture stays the same.
+TEST_F(Encoder, GlyphsChosenAheadSendFewerBytes)
+{
+    struct Case {
+        const char *what;
+        PictureMode mode;
+        int cols, rows;
+        void (*paint)(unsigned char *frame, int step);
+        int steps;
+        size_t before;  // bytes of the encoder that chose cell by cell
+        bool fewer;
+    } cases[] = {
+        {"dark, 24-bit", PICTURE_24BIT, 320, 100, dark_picture, 1, 96787, true},
+        {"dark, 256", PICTURE_256, 320, 100, dark_picture, 1, 96764, true},
+        {"dark, 16", PICTURE_16, 320, 100, dark_picture, 1, 96737, true},
+        {"dark, then a change, 24-bit", PICTURE_24BIT, 320, 100, dark_picture, 2, 1011, true},
+        {"dark, then a change, 16", PICTURE_16, 320, 100, dark_picture, 2, 991, true},
+        {"red after two, 24-bit", PICTURE_24BIT, 320, 100, red_after_two_colours, 1, 96757, true},
+        {"red after two, 16", PICTURE_16, 320, 100, red_after_two_colours, 1, 96729, true},
+        {"red after two, scaled", PICTURE_24BIT, 80, 24, red_after_two_colours_scaled, 1, 5975, true},
+        {"a short black run", PICTURE_24BIT, 320, 100, short_black_run, 1, 32797, false},
+    };
+    const unsigned char colours[4][3] = {{0, 0, 0}, {170, 0, 0}, {0, 170, 0}, {170, 170, 170}};
+    memcpy(rgb.data(), colours, sizeof colours);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        set_mode(c.mode);
+        TerminalModel term(c.cols, c.rows);
+        ColoursInForce in = {COLOUR_NOT_KNOWN, COLOUR_NOT_KNOWN};
+        std::string out;
+        TracedFrame traced;
+        for (int step = 0; step < c.steps; step++) {
+            c.paint(frame.data(), step);
+            out = draw(c.cols, c.rows);
+            term.play(out);
+            ASSERT_EQ(term.error, "");
+            trace_frame(c.mode, out.data(), static_cast<int>(out.size()), &in, &traced);
+            ASSERT_EQ(traced.error, "");
+        }
+        if (c.cols == 320)
+            for (int y = 0; y < 100; y++)
+                for (int x = 0; x < 320; x++) {
+                    auto want = expected_cell(c.mode, pixel_colour(x, 2 * y), pixel_colour(x, 2 * y + 1));
+                    ASSERT_EQ(term.top_at(x, y), want.first) << x << "," << y;
+                    ASSERT_EQ(term.bottom_at(x, y), want.second) << x << "," << y;
+                }
+        if (c.fewer) {
+            EXPECT_LT(out.size(), c.before);
+        } else {
+            EXPECT_LE(out.size(), c.before);
+        }
+        std::vector<unsigned char> ways;
+        EXPECT_EQ(traced.cell_bytes, fewest_cell_bytes(c.mode, traced, &ways));
+    }
+}
+
+// Pictures of runs of a few colours, changed whole or in a band, and once
+// as a new picture, at every depth: the encoder sends at most 1.05 times
+// the fewest bytes the vocabulary allows for the same cells in the same
+// order, from the colours it left in force (bench/half_block_minimum.h).
+// Those fewest bytes, written out, are a frame the terminal model takes and
+// that shows the same picture.
+TEST_F(Encoder, SendsNearTheFewestBytes)
+{
+    std::mt19937 random(13);
+    const int sizes[][2] = {{80, 24}, {37, 11}, {320, 100}};
+    for (PictureMode mode : {PICTURE_24BIT, PICTURE_256, PICTURE_16})
+        for (const auto &size : sizes) {
+            SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(size[0]) + "x" + std::to_string(size[1]));
+            set_mode(mode);
+            for (int i = 0; i < 3 * 8; i++)
+                rgb[i] = static_cast<unsigned char>(random());
+            TerminalModel term(size[0], size[1]);
+            ColoursInForce in = {COLOUR_NOT_KNOWN, COLOUR_NOT_KNOWN};
+            for (int round = 0; round < 6; round++) {
+                int colours = 2 + round % 3 * 3;  // 2, 5 or 8
+                int band = round % 2 == 0 ? 0 : 40 * SCREEN_WIDTH;  // odd rounds change a band
+                for (int i = band; i < SCREEN_WIDTH * SCREEN_HEIGHT - band; i++) {
+                    int above = i >= SCREEN_WIDTH ? frame[i - SCREEN_WIDTH] : 0;
+                    int r = static_cast<int>(random() % 16);
+                    if (r >= 2)  // mostly the pixel before or above, as pictures are
+                        frame[i] = static_cast<unsigned char>(r < 9 && i > 0 ? frame[i - 1] : above);
+                    else
+                        frame[i] = static_cast<unsigned char>(random() % static_cast<unsigned>(colours));
+                }
+                if (round == 4)
+                    render_invalidate();
+                TerminalModel before = term;
+                std::string out = draw(size[0], size[1]);
+                term.play(out);
+                ASSERT_EQ(term.error, "");
+                TracedFrame traced;
+                trace_frame(mode, out.data(), static_cast<int>(out.size()), &in, &traced);
+                ASSERT_EQ(traced.error, "");
+                std::vector<unsigned char> ways;
+                long fewest = fewest_cell_bytes(mode, traced, &ways);
+                std::string least = rewrite_frame(mode, out.data(), static_cast<int>(out.size()), traced, ways);
+                EXPECT_EQ(least.size(), out.size() - static_cast<size_t>(traced.cell_bytes - fewest));
+                EXPECT_LE(static_cast<double>(out.size()), 1.05 * static_cast<double>(least.size()))
+                    << "round " << round;
+                before.play(least);
+                ASSERT_EQ(before.error, "") << "round " << round;
+                EXPECT_EQ(before.top, term.top);
+                EXPECT_EQ(before.bottom, term.bottom);
+                EXPECT_EQ(before.text, term.text);
+            }
+        }
 }
 
 TEST(ColourMapping, NearestEntries)

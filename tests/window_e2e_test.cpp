@@ -153,7 +153,7 @@ class WindowRun : public testing::Test {
                 ASSERT_EQ(frames[0].at(128 + c, 68 + r), columns[c * 64 + r]) << "tile 0 centred";
         hsi_expected = hsi_of(item(demo, "palette.dat"), columns);
 
-        if (!x.start())
+        if (!x.start(dir.dir()))
             GTEST_SKIP() << "no X server could be started (is xvfb installed?)";
         setenv("DISPLAY", x.display.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");

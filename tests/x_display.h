@@ -109,18 +109,21 @@ struct ToolResult {
 ToolResult run_tool(const std::vector<std::string> &args, const std::string &scratch);
 
 // A private Xvfb; it picks a free display number itself (-displayfd) and
-// writes it when it is ready to take clients.
+// writes it when it is ready; start() also waits until a client (xdotool,
+// writing into `scratch`) gets through, as a slow machine may take a moment.
 struct XServer {
     Child process;
     std::string display;  // ":N", empty when none could be started
 
-    bool start()
+    bool start(const std::string &scratch)
     {
         int ready[2];
         if (pipe(ready) != 0)
             return false;
-        bool started = process.start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen",
-                                      "0", "1280x1024x24", "-nolisten", "tcp"},
+        // -noreset: an X server resets when its last client leaves, and
+        // refuses connections meanwhile; the tests' short tools leave often
+        bool started = process.start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-noreset",
+                                      "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
                                      "", "/dev/null", "/dev/null", ready[1]);
         close(ready[1]);
         std::string number;
@@ -140,6 +143,10 @@ struct XServer {
         if (number.empty())
             return false;
         display = ":" + number;
+        while (run_tool({"env", "DISPLAY=" + display, "xdotool", "getdisplaygeometry"}, scratch)
+                       .status != 0 &&
+               Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return true;
     }
 };
