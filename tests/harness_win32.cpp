@@ -137,6 +137,7 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
     std::wstring dir = wide(cwd);
     fflush(NULL);
     RunResult result;
+    DWORD start_error = 0;
     if (CreateProcessW(wide(program).c_str(), line.data(), NULL, NULL, TRUE, 0, NULL,
                        cwd.empty() ? NULL : dir.c_str(), &start, &child)) {
         WaitForSingleObject(child.hProcess, INFINITE);
@@ -147,10 +148,14 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
         CloseHandle(child.hProcess);
     } else {
         result.status = 127;  // as a shell says of a program it cannot start
+        start_error = GetLastError();
     }
     if (stdout_path.empty())
         result.out = slurp(out);
     result.err = slurp(err);
+    if (start_error != 0)  // said where ctest shows it, not in what the program wrote
+        fprintf(stderr, "harness: CreateProcess of %s failed, error %lu\n", program.c_str(),
+                static_cast<unsigned long>(start_error));
     CloseHandle(out);
     CloseHandle(err);
     CloseHandle(in);
