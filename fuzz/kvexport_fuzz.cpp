@@ -29,23 +29,6 @@ const size_t band_budget = 1 << 20;
 const int64_t pixel_limit = 48 << 20;  // pixels (sheets included) a run may cost
 const int64_t read_limit = 100000;     // reads of band columns a run may cost
 const int64_t tile_limit = 2048;       // images a run may write
-rlimit normal_limit;
-struct sigaction fuzzer_xfsz;
-
-void limit_files(bool on)
-{
-    rlimit r = normal_limit;
-    if (on && (r.rlim_cur == RLIM_INFINITY || r.rlim_cur > file_limit))
-        r.rlim_cur = file_limit;
-    if (on) {
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        fuzz::check(sigaction(SIGXFSZ, &ignore, &fuzzer_xfsz) == 0, "can't ignore SIGXFSZ");
-    }
-    fuzz::check(setrlimit(RLIMIT_FSIZE, &r) == 0, "can't set the file size limit");
-    if (!on)
-        fuzz::check(sigaction(SIGXFSZ, &fuzzer_xfsz, nullptr) == 0, "can't restore SIGXFSZ");
-}
 
 bool is_tile_file(const unsigned char *name)
 {
@@ -141,16 +124,9 @@ int64_t check_files(bool index_expected)
 
 }  // namespace
 
-// An ASan report must not meet the file size limit when standard error is a file.
-extern "C" void __asan_on_error()
-{
-    setrlimit(RLIMIT_FSIZE, &normal_limit);
-}
-
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::init(argc, argv);
-    fuzz::check(getrlimit(RLIMIT_FSIZE, &normal_limit) == 0, "can't read the file size limit");
     kvexport_set_budget(band_budget);
     return 0;
 }
@@ -171,9 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     args.push_back(archive);
     args.push_back(".");
 
-    limit_files(true);
+    fuzz::limit_file_size(file_limit);
     int status = fuzz::run_in_scratch(kvexport_main, args);
-    limit_files(false);
+    fuzz::limit_file_size(0);
 
     fuzz::check(status == STATUS_OK || status == STATUS_NO_PALETTE || status == STATUS_WRITE_ERROR,
                 "kvexport gave another status");

@@ -29,23 +29,6 @@ namespace {
 const char archive[] = "g.grp";
 const rlim_t export_limit = 1 << 20;
 const int max_exports = 16;
-rlimit normal_limit;
-struct sigaction fuzzer_xfsz;
-
-void limit_files(bool on)
-{
-    rlimit r = normal_limit;
-    if (on && (r.rlim_cur == RLIM_INFINITY || r.rlim_cur > export_limit))
-        r.rlim_cur = export_limit;
-    if (on) {
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        fuzz::check(sigaction(SIGXFSZ, &ignore, &fuzzer_xfsz) == 0, "can't ignore SIGXFSZ");
-    }
-    fuzz::check(setrlimit(RLIMIT_FSIZE, &r) == 0, "can't set the file size limit");
-    if (!on)
-        fuzz::check(sigaction(SIGXFSZ, &fuzzer_xfsz, nullptr) == 0, "can't restore SIGXFSZ");
-}
 
 std::vector<std::string> arguments(const fuzz::ShowInput &in)
 {
@@ -88,16 +71,9 @@ void check_images()
 
 }  // namespace
 
-// An ASan report must not meet the file size limit when standard error is a file.
-extern "C" void __asan_on_error()
-{
-    setrlimit(RLIMIT_FSIZE, &normal_limit);
-}
-
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::init(argc, argv);
-    fuzz::check(getrlimit(RLIMIT_FSIZE, &normal_limit) == 0, "can't read the file size limit");
     return 0;
 }
 
@@ -112,9 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::put_file(archive, in.file, in.file_size);
 
     memory_screen_install(in.keys.data(), static_cast<int>(in.keys.size()), nullptr, nullptr);
-    limit_files(true);
+    fuzz::limit_file_size(export_limit);
     int status = fuzz::run_in_scratch(kvshow_main, arguments(in));
-    limit_files(false);
+    fuzz::limit_file_size(0);
     MemoryScreenStats stats = memory_screen_stats();
     memory_screen_remove();
 

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,11 +46,34 @@ void fail(const char *what)
     abort();
 }
 
+namespace {
+
+rlimit normal_file_limit;
+struct sigaction fuzzer_xfsz;
+
+}  // namespace
+
+void limit_file_size(uint64_t limit)
+{
+    rlimit r = normal_file_limit;
+    if (limit != 0 && (r.rlim_cur == RLIM_INFINITY || r.rlim_cur > limit))
+        r.rlim_cur = static_cast<rlim_t>(limit);
+    if (limit != 0) {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        check(sigaction(SIGXFSZ, &ignore, &fuzzer_xfsz) == 0, "can't ignore SIGXFSZ");
+    }
+    check(setrlimit(RLIMIT_FSIZE, &r) == 0, "can't set the file size limit");
+    if (limit == 0)
+        check(sigaction(SIGXFSZ, &fuzzer_xfsz, nullptr) == 0, "can't restore SIGXFSZ");
+}
+
 void init(int *argc, char ***argv)
 {
     char here[4096];
     check(getcwd(here, sizeof here) != nullptr, "no working directory");
     home_dir = here;
+    check(getrlimit(RLIMIT_FSIZE, &normal_file_limit) == 0, "can't read the file size limit");
     char name[] = "/tmp/kvfuzz.XXXXXX";
     check(mkdtemp(name) != nullptr, "can't make the scratch directory");
     scratch_dir = name;
@@ -174,3 +199,9 @@ bool names_agree(const unsigned char *stored, const char *wanted)
 }
 
 }  // namespace fuzz
+
+// An ASan report must not meet the file size limit when standard error is a file.
+extern "C" void __asan_on_error()
+{
+    setrlimit(RLIMIT_FSIZE, &fuzz::normal_file_limit);
+}

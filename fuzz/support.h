@@ -39,6 +39,11 @@ int run_in_scratch(int (*main)(int, char **), std::vector<std::string> args);
 
 // A broken promise: reported, then abort(), so the fuzzer keeps the input.
 [[noreturn]] void fail(const char *what);
+// Files written while `limit` is in force fail past that many bytes, as on a
+// full disk (SIGXFSZ ignored meanwhile); 0 puts back the limit the fuzzer
+// started with. An ASan report always writes under the normal limit.
+void limit_file_size(uint64_t limit);
+
 inline void check(bool ok, const char *what)
 {
     if (!ok)
