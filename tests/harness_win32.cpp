@@ -2,6 +2,7 @@
 // are UTF-8 here as in the programs (their manifest makes it the code page),
 // and go to Windows as UTF-16, so that no name is changed on the way.
 #include "harness.h"
+#include "win32_command_line.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -25,32 +26,6 @@ std::wstring wide(const std::string &utf8)
     std::wstring out(static_cast<size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
     return out;
-}
-
-// One argument as the C library's start-up code splits the command line
-// again: quoted when it holds blanks or quotes or is empty, backslashes
-// doubled only where a quote follows them.
-void append_argument(std::wstring &line, const std::wstring &arg)
-{
-    if (!line.empty())
-        line += L' ';
-    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) {
-        line += arg;
-        return;
-    }
-    line += L'"';
-    size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            backslashes++;
-            continue;
-        }
-        line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(2 * backslashes, L'\\');
-    line += L'"';
 }
 
 // A file the child writes into and this process reads back; gone when closed.

@@ -13,33 +13,7 @@
 #include <cwchar>
 #include <string>
 
-namespace {
-
-// As the C library's start-up code will split it again (see harness_win32.cpp).
-void append_argument(std::wstring &line, const wchar_t *arg)
-{
-    if (!line.empty())
-        line += L' ';
-    if (*arg != 0 && wcspbrk(arg, L" \t\"") == nullptr) {
-        line += arg;
-        return;
-    }
-    line += L'"';
-    size_t backslashes = 0;
-    for (const wchar_t *c = arg; *c != 0; c++) {
-        if (*c == L'\\') {
-            backslashes++;
-            continue;
-        }
-        line.append(*c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line += *c;
-    }
-    line.append(2 * backslashes, L'\\');
-    line += L'"';
-}
-
-}  // namespace
+#include "win32_command_line.h"
 
 int main()
 {
